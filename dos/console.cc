@@ -1,0 +1,84 @@
+// The MS-DOS console services, over the console device.
+#include "dos/console.h"
+
+#include <string>
+
+#include "dos/console_device.h"
+#include "dos/line_editor.h"
+
+namespace {
+
+std::string with_crlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void dos_print_message(std::string_view message) {
+  console_device_write(message.substr(0, message.find('$')));
+}
+
+void dos_print_char(std::uint8_t c) {
+  const char byte = static_cast<char>(c);
+  console_device_write(std::string_view(&byte, 1));
+}
+
+line_input dos_read_line(std::span<std::uint8_t> record) {
+  line_editor editor;
+  line_editor_start(editor, record, console_device_is_terminal());
+  console_device_begin_line();
+  std::string echo;
+  edit_step step = edit_step::more;
+  while (step == edit_step::more) {
+    const int byte = console_device_read_byte();
+    if (byte < 0) {
+      step = editor.any_input ? edit_step::done : edit_step::end_of_input;
+      break;
+    }
+    step = line_editor_feed(editor, static_cast<std::uint8_t>(byte), echo);
+    console_device_write(echo);
+    echo.clear();
+  }
+  console_device_end_line();
+  if (step == edit_step::end_of_input) return line_input::end_of_input;
+  line_editor_finish(editor, echo);
+  console_device_write(echo);
+  return line_input::line;
+}
+
+void dos_write_text(std::string_view text) { console_device_write(with_crlf(text)); }
+
+void dos_write_text_number(std::string_view format, std::int32_t value) {
+  std::string text(format);
+  for (const std::string_view placeholder : {"%ld", "%d"}) {
+    if (const auto at = text.find(placeholder); at != std::string::npos) {
+      text.replace(at, placeholder.size(), std::to_string(value));
+      break;
+    }
+  }
+  dos_write_text(text);
+}
+
+input_line dos_read_input_line(std::span<char> line) {
+  input_line result;
+  std::size_t stored = 0;
+  bool any_input = false;
+  for (;;) {
+    const int byte = console_device_read_byte();
+    if (byte < 0) break;
+    any_input = true;
+    if (byte == '\n') break;
+    if (byte == '\r') continue;
+    ++result.length;
+    if (stored + 1 < line.size()) line[stored++] = static_cast<char>(byte);
+  }
+  if (!line.empty()) line[stored] = '\0';
+  result.outcome = any_input ? line_input::line : line_input::end_of_input;
+  return result;
+}

@@ -1,0 +1,55 @@
+// Console services: the MS-DOS console as the three programs use it.
+//
+// Output is written at once and in order, so a piped transcript is complete
+// before the program waits for input or ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Message service: prints `message` up to, not including, its '$' sentinel.
+// Every byte is written as it stands; a zero byte is printed like any other.
+// A message without '$' is printed whole.
+void dos_print_message(std::string_view message);
+
+// Character service: prints one byte as it stands.
+void dos_print_char(std::uint8_t c);
+
+// Line-input record: byte 0 the maximum (characters allowed, the closing
+// carriage return included), byte 1 the count typed, then the text and a
+// carriage return (13).
+inline constexpr std::size_t line_record_max = 0;
+inline constexpr std::size_t line_record_count = 1;
+inline constexpr std::size_t line_record_text = 2;
+inline constexpr std::uint8_t carriage_return = 13;
+
+enum class line_input : std::uint8_t {
+  line,          // a line was read into the record
+  end_of_input,  // standard input is exhausted or closed; the record is unchanged
+};
+
+// Buffered line input into `record` (at least 2 bytes). Stores at most
+// maximum - 1 characters, and never more than fit in `record` with the
+// closing carriage return. Echoes each stored character and, at the end of
+// the line, a carriage return alone. Characters beyond the maximum are
+// neither stored nor echoed (a terminal rings the bell for each).
+// A maximum of 0 stores nothing and writes no carriage return.
+line_input dos_read_line(std::span<std::uint8_t> record);
+
+// Formatted text output: every "\n" of `text` is written as CR LF.
+void dos_write_text(std::string_view text);
+
+// As dos_write_text, with the first "%d" or "%ld" of `format` replaced by
+// `value` in signed decimal.
+void dos_write_text_number(std::string_view format, std::int32_t value);
+
+// One line of standard input up to the line feed, with no echo by the
+// program. Carriage returns are dropped and the line feed is not kept; at
+// most line.size() - 1 characters are stored, followed by a zero byte.
+struct input_line {
+  line_input outcome = line_input::end_of_input;
+  std::size_t length = 0;  // characters in the whole line, stored or not
+};
+input_line dos_read_input_line(std::span<char> line);

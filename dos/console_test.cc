@@ -1,0 +1,187 @@
+// The console services on real standard streams: pipes and a pseudo-terminal.
+#include "dos/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "tests/support/byte_compare.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// Runs `body` with standard input reading `input` from a file and standard
+// output going to a file; gives what was written.
+template <typename Body>
+std::string with_console(const std::string& input, Body body) {
+  scratch_dir dir;
+  write_file(dir / "in", as_bytes(input));
+  const int saved_in = dup(STDIN_FILENO);
+  const int saved_out = dup(STDOUT_FILENO);
+  const int in = open((dir / "in").c_str(), O_RDONLY);
+  const int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  body();
+  dup2(saved_in, STDIN_FILENO);
+  dup2(saved_out, STDOUT_FILENO);
+  for (const int fd : {saved_in, saved_out, in, out}) close(fd);
+  return as_string(*read_file(dir / "out"));
+}
+
+}  // namespace
+
+TEST(console, messages_end_at_the_sentinel_and_keep_every_byte) {
+  const std::string out = with_console("", [] {
+    dos_print_message(std::string_view("\r\nA\0B\n$not this", 15));
+    dos_print_char('$');
+    dos_print_char(0);
+    dos_print_message("no sentinel");
+  });
+  EXPECT_TRUE(same_bytes(std::string_view("\r\nA\0B\n$\0no sentinel", 19), out));
+}
+
+TEST(console, formatted_text_writes_every_line_feed_as_cr_lf) {
+  const std::string out = with_console("", [] {
+    dos_write_text("\nCreate\n");
+    dos_write_text_number("\nExists (%ld blocks).\a", 2097152);
+    dos_write_text_number("\nblock %d\n", -32768);
+  });
+  EXPECT_TRUE(same_bytes("\r\nCreate\r\n\r\nExists (2097152 blocks).\a\r\nblock -32768\r\n", out));
+}
+
+TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
+  std::array<std::uint8_t, 12> record{};
+  record[0] = 5;
+  std::array<line_input, 4> outcomes{};
+  std::array<std::string, 4> texts;
+  const std::string out = with_console("ab\r\n123456\nlast", [&] {
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      outcomes[i] = dos_read_line(record);
+      texts[i].assign(record.begin() + 2, record.begin() + 2 + record[1]);
+    }
+  });
+  EXPECT_EQ(line_input::line, outcomes[0]);
+  EXPECT_EQ("ab", texts[0]);
+  EXPECT_EQ("1234", texts[1]);
+  EXPECT_EQ(line_input::line, outcomes[2]);  // a last line without a line feed
+  EXPECT_EQ("last", texts[2]);
+  EXPECT_EQ(line_input::end_of_input, outcomes[3]);
+  EXPECT_TRUE(same_bytes("ab\r1234\rlast\r", out));
+}
+
+TEST(console, input_line_drops_carriage_returns_and_counts_the_whole_line) {
+  std::array<char, 8> line{};
+  std::array<input_line, 3> results{};
+  std::string first;
+  std::string second;
+  const std::string out = with_console("3\r\n0123456789\n", [&] {
+    results[0] = dos_read_input_line(line);
+    first = line.data();
+    results[1] = dos_read_input_line(line);
+    second = line.data();
+    results[2] = dos_read_input_line(line);
+  });
+  EXPECT_EQ("", out);  // no echo by the program
+  EXPECT_EQ("3", first);
+  EXPECT_EQ(1u, results[0].length);
+  EXPECT_EQ(10u, results[1].length);
+  EXPECT_EQ("0123456", second);
+  EXPECT_EQ(line_input::end_of_input, results[2].outcome);
+}
+
+namespace {
+
+// A line input on a pseudo-terminal: the child reads one line and reports it.
+struct pty_session {
+  int master = -1;
+  pid_t child = -1;
+};
+
+pty_session start_line_input(std::uint8_t maximum) {
+  pty_session session;
+  session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
+  if (session.child == 0) {
+    std::array<std::uint8_t, 64> record{};
+    record[0] = maximum;
+    dos_print_message("?$");
+    const line_input outcome = dos_read_line(record);
+    const std::string text(record.begin() + 2, record.begin() + 2 + record[1]);
+    const std::string report = outcome == line_input::line ? "[" + text + "]" : "[eof]";
+    dos_print_message(report);
+    _exit(0);
+  }
+  return session;
+}
+
+// Waits until the child has the terminal in non-canonical mode.
+bool wait_for_raw_mode(int master) {
+  for (int i = 0; i < 500; ++i) {
+    termios settings{};
+    if (tcgetattr(master, &settings) == 0 && (settings.c_lflag & ICANON) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string read_all(int master) {
+  std::string out;
+  char chunk[256];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, chunk, sizeof chunk);
+    if (n <= 0) break;  // EIO once the child has gone
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+void type(int master, std::string_view keys) { ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size())); }
+
+}  // namespace
+
+TEST(console_terminal, backspace_and_the_bell_beyond_the_maximum) {
+  pty_session s = start_line_input(4);
+  ASSERT_GT(s.child, 0);
+  ASSERT_TRUE(wait_for_raw_mode(s.master));
+  type(s.master, "abx\x7f" "cde\r");
+  const std::string screen = read_all(s.master);
+  int status = 0;
+  waitpid(s.child, &status, 0);
+  EXPECT_TRUE(same_bytes("?abx\b \bc\a\a\r[abc]", screen));
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(s.master, &after));
+  EXPECT_NE(0u, after.c_lflag & ECHO);
+  EXPECT_NE(0u, after.c_lflag & ICANON);
+  close(s.master);
+}
+
+TEST(console_terminal, ctrl_c_ends_the_program_with_the_terminal_restored) {
+  pty_session s = start_line_input(10);
+  ASSERT_GT(s.child, 0);
+  ASSERT_TRUE(wait_for_raw_mode(s.master));
+  type(s.master, "ab\x03");
+  const std::string screen = read_all(s.master);
+  int status = 0;
+  waitpid(s.child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGINT, WTERMSIG(status));
+  EXPECT_EQ(std::string::npos, screen.find('['));
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(s.master, &after));
+  EXPECT_NE(0u, after.c_lflag & ECHO);
+  EXPECT_NE(0u, after.c_lflag & ICANON);
+  close(s.master);
+}

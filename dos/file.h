@@ -1,0 +1,77 @@
+// File services: MS-DOS file handles on the host's file system.
+//
+// Paths follow MS-DOS name rules: '\' and '/' both separate directories, and
+// each part of a path is matched against its directory without regard to
+// case (an exact match first). A file whose owner-write bit is clear is
+// read-only: an open for writing is refused with access_denied whoever runs
+// the program. Creating never replaces an existing file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "dos/error.h"
+
+enum class dos_handle : int { none = -1 };
+
+struct open_result {
+  dos_handle handle = dos_handle::none;
+  dos_error error = dos_error::none;
+  bool created = false;  // dos_open_or_create only: this call made the file
+};
+
+// A transfer or position result: `count` bytes moved (or the new position);
+// on a refusal `count` is -1 and `error` says why. A short count with no
+// error means the disk is full, as on MS-DOS.
+struct io_result {
+  std::int64_t count = -1;
+  dos_error error = dos_error::none;
+};
+
+// Opens an existing file for reading and writing.
+open_result dos_open(std::string_view path);
+
+// Creates a new file with normal attributes (a plain file that can be read
+// and written), open for reading and writing.
+// Departs from MS-DOS, whose create truncates an existing file: here an
+// existing file is never touched and the refusal is file_exists.
+open_result dos_create_new(std::string_view path);
+
+// Opens a file for reading and writing, creating it when missing; an
+// existing file is never truncated.
+open_result dos_open_or_create(std::string_view path);
+
+// The file's length in bytes; the position is left unchanged.
+io_result dos_file_length(dos_handle handle);
+
+// Sets the position to `offset` bytes from the start of the file.
+io_result dos_seek(dos_handle handle, std::int32_t offset);
+
+// Reads up to buffer.size() bytes at the current position.
+io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer);
+
+// Writes buffer.size() bytes at the current position; a full disk gives a
+// short count.
+io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
+
+// Closes the handle.
+dos_error dos_close(dos_handle handle);
+
+// Host services beyond MS-DOS, which the programs need to leave nothing
+// half-done.
+
+// Flushes the file's data to disk (fsync).
+dos_error dos_flush(dos_handle handle);
+
+// Flushes the directory that holds `path`, so that a new name is on disk.
+dos_error dos_flush_directory_of(std::string_view path);
+
+// Cuts the file back (or lengthens it with zeros) to `length` bytes.
+dos_error dos_set_length(dos_handle handle, std::int64_t length);
+
+// Reserves `length` zero bytes from `offset` on, really allocated. Gives
+// invalid_function where the file system cannot reserve space, and
+// write_fault when the disk is full; the file's length may then have
+// changed, and the caller restores it.
+dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t length);

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "dos/file.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return as_bytes(text); }
+
+}  // namespace
+
+TEST(dos_open, refuses_a_read_only_file_whoever_runs_it) {
+  scratch_dir dir;
+  write_file(dir / "ro.dat", bytes("keep"));
+  ASSERT_EQ(0, chmod((dir / "ro.dat").c_str(), 0444));
+  // Root could open it on POSIX; MS-DOS would not, and neither do we.
+  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "ro.dat").error);
+  EXPECT_EQ(dos_error::access_denied, dos_open_or_create(dir / "ro.dat").error);
+  EXPECT_TRUE(same_bytes(bytes("keep"), *read_file(dir / "ro.dat")));
+}
+
+TEST(dos_open, tells_the_refusals_apart) {
+  scratch_dir dir;
+  ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0755));
+  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "sub").error);
+  EXPECT_EQ(dos_error::file_not_found, dos_open(dir / "missing.dat").error);
+  EXPECT_EQ(dos_error::path_not_found, dos_open(dir / "missing/x.dat").error);
+  EXPECT_EQ(dos_error::path_not_found, dos_open("C:\\TALVO.EXE").error);
+}
+
+TEST(dos_open, runs_out_of_handles_as_too_many_open_files) {
+  scratch_dir dir;
+  write_file(dir / "a.dat", {});
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  std::vector<dos_handle> held;
+  const rlimit low{16, saved.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+  open_result result;
+  for (int i = 0; i < 32; ++i) {
+    result = dos_open(dir / "a.dat");
+    if (result.error != dos_error::none) break;
+    held.push_back(result.handle);
+  }
+  for (const dos_handle h : held) dos_close(h);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  EXPECT_EQ(dos_error::too_many_open_files, result.error);
+}
+
+TEST(dos_create_new, never_replaces_an_existing_file) {
+  scratch_dir dir;
+  write_file(dir / "routines.dat", bytes("old"));
+  // The existing lower-case name counts as the upper-case one.
+  EXPECT_EQ(dos_error::file_exists, dos_create_new(dir / "ROUTINES.DAT").error);
+  EXPECT_TRUE(same_bytes(bytes("old"), *read_file(dir / "routines.dat")));
+
+  const open_result made = dos_create_new(dir / "NEW.DAT");
+  ASSERT_EQ(dos_error::none, made.error);
+  EXPECT_TRUE(made.created);
+  const std::array<std::uint8_t, 3> data{1, 2, 3};
+  EXPECT_EQ(3, dos_write(made.handle, data).count);
+  EXPECT_EQ(dos_error::none, dos_flush(made.handle));
+  EXPECT_EQ(dos_error::none, dos_close(made.handle));
+  EXPECT_EQ(dos_error::none, dos_flush_directory_of(dir / "NEW.DAT"));
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{1, 2, 3}, *read_file(dir / "NEW.DAT")));
+  struct stat st {};
+  ASSERT_EQ(0, stat((dir / "NEW.DAT").c_str(), &st));
+  EXPECT_NE(0u, st.st_mode & S_IWUSR);  // normal attributes: writable
+}
+
+TEST(dos_create_new, does_not_follow_a_dangling_link) {
+  scratch_dir dir;
+  ASSERT_EQ(0, symlink((dir / "target.dat").c_str(), (dir / "LINK.DAT").c_str()));
+  EXPECT_EQ(dos_error::file_exists, dos_create_new(dir / "LINK.DAT").error);
+  EXPECT_NE(dos_error::none, dos_open_or_create(dir / "LINK.DAT").error);
+  EXPECT_FALSE(read_file(dir / "target.dat").has_value());
+}
+
+TEST(dos_open_or_create, creates_when_missing_and_never_truncates) {
+  scratch_dir dir;
+  open_result first = dos_open_or_create(dir / "database.dat");
+  ASSERT_EQ(dos_error::none, first.error);
+  EXPECT_TRUE(first.created);
+  const std::array<std::uint8_t, 4> data{9, 8, 7, 6};
+  EXPECT_EQ(4, dos_write(first.handle, data).count);
+  dos_close(first.handle);
+
+  open_result again = dos_open_or_create(dir / "DATABASE.DAT");
+  ASSERT_EQ(dos_error::none, again.error);
+  EXPECT_FALSE(again.created);
+  EXPECT_EQ(4, dos_file_length(again.handle).count);
+  EXPECT_EQ(2, dos_seek(again.handle, 2).count);
+  std::array<std::uint8_t, 8> in{};
+  EXPECT_EQ(2, dos_read(again.handle, in).count);
+  EXPECT_EQ(7, in[0]);
+  EXPECT_EQ(0, dos_read(again.handle, in).count);
+  EXPECT_EQ(-1, dos_seek(again.handle, -1).count);
+  EXPECT_EQ(dos_error::none, dos_set_length(again.handle, 1));
+  EXPECT_EQ(dos_error::none, dos_reserve(again.handle, 1, 3));
+  EXPECT_EQ(4, dos_file_length(again.handle).count);
+  dos_close(again.handle);
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{9, 0, 0, 0}, *read_file(dir / "database.dat")));
+}
+
+TEST(dos_write, a_size_limit_is_a_short_count) {
+  scratch_dir dir;
+  const open_result made = dos_create_new(dir / "FULL.DAT");
+  ASSERT_EQ(dos_error::none, made.error);
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  const rlimit low{1500, saved.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &low));
+  const std::vector<std::uint8_t> block(1024, 0);
+  const io_result first = dos_write(made.handle, block);
+  const io_result second = dos_write(made.handle, block);
+  const io_result third = dos_write(made.handle, block);
+  const dos_error reserve = dos_reserve(made.handle, 0, 4096);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+  dos_close(made.handle);
+  EXPECT_EQ(1024, first.count);
+  EXPECT_EQ(476, second.count);
+  EXPECT_EQ(dos_error::none, second.error);
+  EXPECT_EQ(0, third.count);
+  EXPECT_EQ(dos_error::write_fault, reserve);
+}

@@ -1,0 +1,71 @@
+#include "dos/line_editor.h"
+
+#include <algorithm>
+
+#include "dos/console.h"
+
+namespace {
+
+constexpr std::uint8_t line_feed = 10;
+constexpr std::uint8_t bell = 7;
+constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t del = 127;
+constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t end_of_transmission = 4;
+constexpr std::string_view rub_out = "\b \b";
+
+}  // namespace
+
+void line_editor_start(line_editor& editor, std::span<std::uint8_t> record, bool terminal) {
+  editor.record = record;
+  editor.terminal = terminal;
+  editor.count = 0;
+  editor.any_input = false;
+  editor.capacity = 0;
+  // Room for the text and its carriage return, whatever the maximum byte says.
+  if (record.size() > line_record_text) {
+    const std::size_t maximum = record[line_record_max];
+    const std::size_t room = record.size() - line_record_text - 1;
+    editor.capacity = maximum == 0 ? 0 : std::min(maximum - 1, room);
+  }
+}
+
+edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& echo) {
+  editor.any_input = true;
+  if (byte == line_feed) return edit_step::done;
+  if (editor.terminal) {
+    if (byte == carriage_return) return edit_step::done;
+    if (byte == end_of_transmission && editor.count == 0) return edit_step::end_of_input;
+    if (byte == backspace || byte == del) {
+      if (editor.count > 0) {
+        --editor.count;
+        echo += rub_out;
+      }
+      return edit_step::more;
+    }
+    if (byte == escape) {
+      for (; editor.count > 0; --editor.count) echo += rub_out;
+      return edit_step::more;
+    }
+  } else if (byte == carriage_return) {
+    // CR LF line ends from a file or pipe.
+    return edit_step::more;
+  }
+  if (editor.count >= editor.capacity) {
+    if (editor.terminal) echo += static_cast<char>(bell);
+    return edit_step::more;
+  }
+  editor.record[line_record_text + editor.count] = byte;
+  ++editor.count;
+  echo += static_cast<char>(byte);
+  return edit_step::more;
+}
+
+void line_editor_finish(line_editor& editor, std::string& echo) {
+  if (editor.record.size() > line_record_text) {
+    editor.record[line_record_count] = static_cast<std::uint8_t>(editor.count);
+    if (editor.record[line_record_max] != 0)
+      editor.record[line_record_text + editor.count] = carriage_return;
+  }
+  echo += static_cast<char>(carriage_return);
+}

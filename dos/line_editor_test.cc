@@ -1,0 +1,97 @@
+#include "dos/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+struct edited_line {
+  std::string text;  // the record's text, by its count
+  std::string echo;
+  bool ended = false;  // edit_step::done reached
+  bool end_of_input = false;
+  bool carriage_return_stored = false;
+};
+
+// Feeds `typed` into a record of `maximum`, as a line input would.
+edited_line edit(std::string_view typed, std::uint8_t maximum, bool terminal, std::size_t record_size = 260) {
+  std::vector<std::uint8_t> record(record_size, 0xEE);
+  record[0] = maximum;
+  line_editor editor;
+  line_editor_start(editor, record, terminal);
+  edited_line result;
+  for (const char c : typed) {
+    const edit_step step = line_editor_feed(editor, static_cast<std::uint8_t>(c), result.echo);
+    if (step == edit_step::end_of_input) {
+      result.end_of_input = true;
+      return result;
+    }
+    if (step == edit_step::done) {
+      result.ended = true;
+      break;
+    }
+  }
+  line_editor_finish(editor, result.echo);
+  result.text.assign(record.begin() + 2, record.begin() + 2 + record[1]);
+  result.carriage_return_stored = record[2 + record[1]] == 13;
+  return result;
+}
+
+struct line_case {
+  const char* name;
+  std::string_view typed;
+  std::uint8_t maximum;
+  bool terminal;
+  std::string_view text;
+  std::string_view echo;
+};
+
+TEST(line_editor, edits_lines_as_the_console_does) {
+  const std::array cases{
+      line_case{"plain line", "abc\n", 10, false, "abc", "abc\r"},
+      line_case{"empty line", "\n", 10, false, "", "\r"},
+      line_case{"CR LF line end", "abc\r\n", 10, false, "abc", "abc\r"},
+      line_case{"maximum leaves room for CR", "123456789XYZ\n", 10, false, "123456789", "123456789\r"},
+      line_case{"maximum 1 stores nothing", "ab\n", 1, false, "", "\r"},
+      line_case{"pipe keeps backspace byte", "a\bb\n", 10, false, "a\bb", "a\bb\r"},
+      line_case{"terminal Enter is CR", "abc\r", 10, true, "abc", "abc\r"},
+      line_case{"terminal backspace", "abx\x7f" "c\r", 10, true, "abc", "abx\b \bc\r"},
+      line_case{"terminal backspace on empty", "\b\bz\r", 10, true, "z", "z\r"},
+      line_case{"terminal escape discards", "ab\x1b" "cd\r", 10, true, "cd", "ab\b \b\b \bcd\r"},
+      line_case{"terminal bell beyond maximum", "abcd\r", 3, true, "ab", "ab\a\a\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const edited_line line = edit(c.typed, c.maximum, c.terminal);
+    EXPECT_TRUE(same_bytes(c.text, line.text));
+    EXPECT_TRUE(same_bytes(c.echo, line.echo));
+    EXPECT_TRUE(line.carriage_return_stored);
+  }
+}
+
+TEST(line_editor, never_writes_past_a_short_record) {
+  // A maximum of 255 in a record of 6 bytes: room for 3 characters and the CR.
+  std::vector<std::uint8_t> record(6, 0);
+  record[0] = 255;
+  line_editor editor;
+  line_editor_start(editor, record, false);
+  std::string echo;
+  for (const char c : std::string_view("abcdefgh")) line_editor_feed(editor, static_cast<std::uint8_t>(c), echo);
+  line_editor_finish(editor, echo);
+  EXPECT_EQ(3, record[1]);
+  EXPECT_TRUE(same_bytes(std::string_view("\xFF\x03" "abc\r", 6), as_string(record)));
+  EXPECT_TRUE(same_bytes("abc\r", echo));
+}
+
+TEST(line_editor, ctrl_d_on_an_empty_terminal_line_ends_input) {
+  EXPECT_TRUE(edit("\x04", 10, true).end_of_input);
+  const edited_line later = edit("a\x04\r", 10, true);
+  EXPECT_FALSE(later.end_of_input);
+  EXPECT_TRUE(same_bytes("a\x04", later.text));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "dos/path_posix.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool exists(const std::string& host_path) {
+  struct stat st {};
+  return lstat(host_path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The entry of `directory` that matches `name` without regard to case; the
+// smallest such name, so that the choice does not depend on directory order.
+std::string find_ignoring_case(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view candidate = entry->d_name;
+    if (same_ignoring_case(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::string resolve_dos_path(std::string_view path) {
+  std::string host = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ? "/" : "";
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  bool matching = true;
+  for (const std::string_view part : parts) {
+    std::string next = join(host, part);
+    if (matching && part != "." && part != ".." && !exists(next)) {
+      const std::string found = find_ignoring_case(host, part);
+      if (found.empty())
+        matching = false;
+      else
+        next = join(host, found);
+    }
+    host = std::move(next);
+  }
+  return host;
+}
+
+bool parent_directory_exists(const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  if (slash == std::string::npos) return true;
+  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
+  struct stat st {};
+  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,6 @@
+#include <cstdlib>
+
+#include "dos/process.h"
+
+// Console output is written unbuffered, so nothing is left to flush here.
+void dos_exit(int code) { std::exit(code); }

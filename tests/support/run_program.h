@@ -1,0 +1,24 @@
+// Runs one of the built programs as a child process: answers on standard
+// input, the transcript from standard output, in a directory of the test's.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct run_options {
+  std::string directory;                    // the child's working directory
+  std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
+  std::optional<long> open_files_limit;     // RLIMIT_NOFILE
+  bool close_input = false;                 // no standard input at all
+};
+
+struct program_run {
+  std::string output;   // every byte written to standard output
+  int exit_code = -1;   // -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, or 0
+};
+
+// The path of a program built beside the tests ("dbmake", "cfgtalvo", "libinit").
+std::string program_path(const std::string& name);
+
+program_run run_program(const std::string& name, const std::string& input, const run_options& options);
