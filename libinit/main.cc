@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "libinit/libinit_run.h"
+
+int main() { run_libinit(); }

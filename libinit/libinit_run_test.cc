@@ -1,0 +1,180 @@
+#include "libinit/libinit_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/fake/fake_dos.h"
+#include "libinit/dialogue_golden.h"
+#include "libinit/library_golden.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+using fake_dos::fault;
+using fake_dos::op;
+
+// Runs LIBINIT on the fake with `input`; gives the exit code.
+int run_with(const std::string& input) {
+  fake_dos::set_input(input);
+  try {
+    run_libinit();
+  } catch (const fake_dos::exit_called& e) {
+    return e.code;
+  }
+}
+
+std::vector<std::uint8_t> library_prefix(std::size_t length) {
+  std::vector<std::uint8_t> bytes = golden::library();
+  bytes.resize(length);
+  return bytes;
+}
+
+std::vector<std::pair<op, std::int64_t>> operations() {
+  std::vector<std::pair<op, std::int64_t>> out;
+  for (const auto& r : fake_dos::trace()) out.emplace_back(r.kind, r.count);
+  return out;
+}
+
+}  // namespace
+
+TEST(libinit_run, creates_the_default_library_with_a_seek_before_every_block_then_flushes) {
+  fake_dos::reset();
+  EXPECT_EQ(0, run_with("y\n\n"));
+  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::closing, fake_dos::output()));
+  ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
+  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file("ROUTINES.DAT")));
+  const std::vector<std::pair<op, std::int64_t>> expected{
+      {op::open, 0},  {op::create_new, 0}, {op::seek, 0},    {op::write, 1024},          {op::seek, 1024},
+      {op::write, 1024}, {op::seek, 2048}, {op::write, 1024}, {op::flush, 0}, {op::flush_directory, 0}};
+  EXPECT_EQ(expected, operations());
+}
+
+TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_nothing) {
+  struct row {
+    std::string input;
+    bool goes_on;
+  };
+  const std::vector<row> rows{
+      {"y\n", true},  {"Y\n", true},   {"yes\n", true}, {"Yx\n", true}, {"\n", false},
+      {"n\n", false}, {"no\n", false}, {"1\n", false},  {" y\n", false},
+      {"", false},  // end of input at the first question
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(escaped(r.input));
+    fake_dos::reset();
+    EXPECT_EQ(0, run_with(r.input));
+    // Those that go on meet end of input at the path question.
+    const std::string echo = r.input.empty() ? "" : r.input.substr(0, r.input.size() - 1) + "\r";
+    const std::string expected = golden::banner + golden::yes_no_question + echo +
+                                 (r.goes_on ? golden::path_question : "") + golden::closing;
+    EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
+    EXPECT_EQ(0u, fake_dos::operation_count());
+  }
+}
+
+TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
+  fake_dos::reset();
+  EXPECT_EQ(0, run_with("yyyyyyyyyyyy\n" + std::string(85, 'a') + "\n"));
+  const std::string expected = golden::banner + golden::yes_no_question + "yyyyyyyyy\r" + golden::path_question +
+                               std::string(79, 'a') + "\r" + golden::created + golden::closing;
+  EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
+  ASSERT_TRUE(fake_dos::file(std::string(79, 'A')));
+  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file(std::string(79, 'A'))));
+}
+
+TEST(libinit_run, a_typed_zero_byte_ends_the_path) {
+  fake_dos::reset();
+  EXPECT_EQ(0, run_with(std::string("y\nlib.dat\0x\n", 13)));
+  ASSERT_TRUE(fake_dos::file("LIB.DAT"));
+  EXPECT_EQ(3072u, fake_dos::file("LIB.DAT")->size());
+}
+
+TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
+  const std::vector<std::uint8_t> old_bytes{1, 2, 3};
+  struct row {
+    const char* name;
+    std::function<void()> setup;
+    std::string path;
+    std::string reply;
+    bool asks_again;
+  };
+  const std::vector<row> rows{
+      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", golden::file_exists, true},
+      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", golden::access_denied, true},
+      {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat", golden::access_denied,
+       true},
+      {"missing directory", [] {}, "nodir/lib.dat", golden::invalid_path, true},
+      {"too many open files", [] { fake_dos::inject(0, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
+       golden::too_many_files, false},
+      // A file of that name appears between the existence test and the creation.
+      {"name taken after the test", [] { fake_dos::inject(1, fault::refuse, dos_error::file_exists); }, "lib.dat",
+       golden::file_exists, true},
+      {"creation refused", [] { fake_dos::inject(1, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
+       golden::invalid_path, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake_dos::reset();
+    r.setup();
+    EXPECT_EQ(0, run_with("y\n" + r.path + "\nn\n"));
+    const std::string expected = golden::up_to_path(r.path) + r.reply +
+                                 (r.asks_again ? golden::yes_no_question + "n\r" : "") + golden::closing;
+    EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
+    EXPECT_EQ(0u, fake_dos::count_of(op::write));
+    if (const auto left = fake_dos::file("LIB.DAT")) {
+      EXPECT_TRUE(same_bytes(old_bytes, *left));
+    }
+  }
+}
+
+TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
+  fake_dos::reset();
+  const std::vector<std::uint8_t> old_bytes{9, 9};
+  fake_dos::add_file("OTHER_LIBRARY.DAT", old_bytes);
+  EXPECT_EQ(0, run_with("y\nother_library.dat\ny\n\n"));
+  const std::string expected = golden::up_to_path("other_library.dat") + golden::file_exists +
+                               golden::yes_no_question + "y\r" + golden::path_question + "\r" + golden::created +
+                               golden::closing;
+  EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
+  ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
+  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file("ROUTINES.DAT")));
+  EXPECT_TRUE(same_bytes(old_bytes, *fake_dos::file("OTHER_LIBRARY.DAT")));
+}
+
+TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_where_it_happens) {
+  // Operations: 0 open, 1 create, then a seek and a write per block (2..7),
+  // 8 the file's flush, 9 its directory's.
+  struct row {
+    const char* name;
+    std::function<void()> setup;
+    std::string message;
+    std::size_t file_length;
+    std::size_t operations;
+  };
+  const std::vector<row> rows{
+      {"seek of block 0 refused", [] { fake_dos::inject(2, fault::refuse); }, golden::seek_error, 0, 3},
+      {"seek of block 2 refused", [] { fake_dos::inject(6, fault::refuse); }, golden::seek_error, 2048, 7},
+      {"write of block 1 refused", [] { fake_dos::inject(5, fault::refuse, dos_error::write_fault); },
+       golden::write_refused, 1024, 6},
+      {"write of block 0 short", [] { fake_dos::inject(3, fault::short_transfer); }, golden::disk_full, 512, 4},
+      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, golden::disk_full, 2500, 8},
+      {"file flush refused", [] { fake_dos::inject(8, fault::refuse, dos_error::write_fault); }, golden::write_refused,
+       3072, 9},
+      {"directory flush refused", [] { fake_dos::inject(9, fault::refuse, dos_error::write_fault); },
+       golden::write_refused, 3072, 10},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fake_dos::reset();
+    r.setup();
+    EXPECT_EQ(0, run_with("y\n\n"));
+    EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + r.message + golden::closing, fake_dos::output()));
+    ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
+    EXPECT_TRUE(same_bytes(library_prefix(r.file_length), *fake_dos::file("ROUTINES.DAT")));
+    EXPECT_EQ(r.operations, fake_dos::operation_count());
+  }
+}

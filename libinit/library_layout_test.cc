@@ -1,0 +1,37 @@
+#include "libinit/library_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "libinit/library_golden.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+std::vector<std::uint8_t> built() { return {block_buffer().begin(), block_buffer().end()}; }
+
+}  // namespace
+
+TEST(libinit_layout, builds_each_block_byte_for_byte_over_any_earlier_contents) {
+  // Each build starts from whatever the buffer held, here the bitmap's 0xFF.
+  build_bitmap_block();
+  build_header_block();
+  EXPECT_TRUE(same_bytes(golden::block(golden::header_prefix, golden::header_rest), built()));
+  build_bitmap_block();
+  EXPECT_TRUE(same_bytes(golden::block(golden::bitmap_prefix, golden::bitmap_rest), built()));
+  build_bitmap_block();
+  build_p_block();
+  EXPECT_TRUE(same_bytes(golden::block(golden::p_prefix, golden::p_rest), built()));
+}
+
+TEST(libinit_layout, bitmap_fill_leaves_the_prefix_bytes_after_the_letter_alone) {
+  build_p_block();  // bytes 6 and 7 hold 2, 0
+  fill_bitmap_block();
+  const std::vector<std::uint8_t> bytes = built();
+  EXPECT_EQ('B', bytes[0]);
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{0, 0, 0, 0, 0, 2, 0}, {bytes.begin() + 1, bytes.begin() + 8}));
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(1016, 0xFF), {bytes.begin() + 8, bytes.end()}));
+  clear_block_buffer();
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(1024, 0), built()));
+}
