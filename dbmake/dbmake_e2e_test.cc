@@ -1,0 +1,108 @@
+// The real dbmake binary on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dbmake/expected_database.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const std::string title = "\r\nCreate/Expand Database File\r\n";
+const std::string new_transcript = title +
+                                   "\r\nWarning: one map equals 512 x 1024 bytes of storage."
+                                   "\r\nEnter number of maps to be allocated: "
+                                   "\r\nAllocating blocks..."
+                                   "\r\nWriting map blocks..."
+                                   "\r\nWriting global dir..."
+                                   "\r\n\r\nDatabase created.";
+
+run_options in(const scratch_dir& dir) {
+  run_options options;
+  options.directory = dir.path;
+  return options;
+}
+
+}  // namespace
+
+TEST(dbmake_e2e, creates_a_database_whose_space_is_really_allocated) {
+  for (const std::size_t maps : {1u, 2u}) {
+    scratch_dir dir;
+    const program_run run = run_program("dbmake", std::to_string(maps) + "\n", in(dir));
+    EXPECT_EQ(0, run.exit_code);
+    EXPECT_TRUE(same_bytes(new_transcript, run.output));
+    const auto file = read_file(dir / "database.dat");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(same_bytes(expected::new_database(maps), *file));
+    struct stat st {};
+    ASSERT_EQ(0, stat((dir / "database.dat").c_str(), &st));
+    EXPECT_GE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(st.st_size));  // no holes
+  }
+}
+
+TEST(dbmake_e2e, expands_an_existing_database) {
+  scratch_dir dir;
+  const std::vector<std::uint8_t> old = expected::new_database(1);
+  write_file(dir / "database.dat", old);
+  const program_run run = run_program("dbmake", "2\n", in(dir));
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + "\r\nDatabase file exists (512 blocks).\a"
+                                 "\r\nWarning: one map equals 512 x 1024 bytes of storage."
+                                 "\r\nEnter number of maps to expand database: "
+                                 "\r\nAllocating blocks..."
+                                 "\r\nWriting map blocks..."
+                                 "\r\n\r\nDatabase expanded.",
+                         run.output));
+  EXPECT_TRUE(same_bytes(expected::expanded(old, 2), *read_file(dir / "database.dat")));
+}
+
+TEST(dbmake_e2e, a_read_only_file_is_refused_even_for_root) {
+  scratch_dir dir;
+  const std::vector<std::uint8_t> old = expected::new_database(1);
+  write_file(dir / "database.dat", old);
+  ASSERT_EQ(0, chmod((dir / "database.dat").c_str(), 0444));
+  const program_run run = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + "\r\nError opening file\r\n", run.output));
+  EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
+}
+
+TEST(dbmake_e2e, a_full_disk_names_the_exact_block_and_leaves_nothing_behind) {
+  struct full_disk_case {
+    bool existing;
+    long limit;
+    std::string message;
+  };
+  const full_disk_case cases[] = {
+      {false, 700 * 1024 + 100, "\r\nI/O error on file, block 700\r\n"},
+      {true, 1000 * 1024, "\r\nI/O error on file, block 1000\r\n"},
+  };
+  for (const full_disk_case& c : cases) {
+    scratch_dir dir;
+    const std::vector<std::uint8_t> old = c.existing ? expected::new_database(1) : std::vector<std::uint8_t>{};
+    if (c.existing) write_file(dir / "database.dat", old);
+    run_options options = in(dir);
+    options.file_size_limit = c.limit;
+    const program_run run = run_program("dbmake", "2\n", options);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_TRUE(run.output.ends_with("\r\nAllocating blocks..." + c.message)) << escaped(run.output);
+    EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
+  }
+}
+
+TEST(dbmake_e2e, no_input_ends_the_run_silently) {
+  scratch_dir dir;
+  run_options options = in(dir);
+  options.close_input = true;
+  const program_run run = run_program("dbmake", "", options);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + "\r\nWarning: one map equals 512 x 1024 bytes of storage."
+                                 "\r\nEnter number of maps to be allocated: ",
+                         run.output));
+  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{}, *read_file(dir / "database.dat")));
+}

@@ -1,0 +1,463 @@
+#include "dbmake/dbmake_run.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbmake/expected_database.h"
+#include "dos/fake/fake_dos.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using fake_dos::fault;
+using fake_dos::op;
+
+const std::string title = "\r\nCreate/Expand Database File\r\n";
+const std::string warning = "\r\nWarning: one map equals 512 x 1024 bytes of storage.";
+const std::string allocate_prompt = "\r\nEnter number of maps to be allocated: ";
+const std::string expand_prompt = "\r\nEnter number of maps to expand database: ";
+const std::string allocating = "\r\nAllocating blocks...";
+const std::string writing_maps = "\r\nWriting map blocks...";
+const std::string writing_directory = "\r\nWriting global dir...";
+const std::string created = "\r\n\r\nDatabase created.";
+const std::string expanded = "\r\n\r\nDatabase expanded.";
+const std::string saving_error = "\r\nI/O error saving file to disk.";
+
+std::string exists(int blocks) { return "\r\nDatabase file exists (" + std::to_string(blocks) + " blocks).\a"; }
+std::string block_error(int n) { return "\r\nI/O error on block " + std::to_string(n); }
+std::string cut_back_error(int blocks) {
+  return "\r\nUnable to cut file back to " + std::to_string(blocks) + " blocks.";
+}
+
+// The start of a new database's and of an expansion's transcript, up to
+// the map pass.
+const std::string new_start = title + warning + allocate_prompt + allocating + writing_maps;
+std::string expansion_start(int blocks) {
+  return title + exists(blocks) + warning + expand_prompt + allocating + writing_maps;
+}
+
+struct run_result {
+  int exit_status = -1;
+  std::string output;
+  std::optional<bytes> file;
+};
+
+// A fresh fake with "database.dat" holding `initial` (none: no file) and
+// the operator's `input`; faults may be injected before `finish_run`.
+void prepare(const std::optional<bytes>& initial, const std::string& input) {
+  fake_dos::reset();
+  if (initial) fake_dos::add_file("database.dat", *initial);
+  fake_dos::set_input(input);
+}
+
+run_result finish_run() {
+  run_result r;
+  r.exit_status = run_dbmake();
+  r.output = fake_dos::output();
+  r.file = fake_dos::file("database.dat");
+  EXPECT_EQ(0u, fake_dos::open_handles());
+  return r;
+}
+
+run_result run_once(const std::optional<bytes>& initial, const std::string& input) {
+  prepare(initial, input);
+  return finish_run();
+}
+
+// A file of `blocks` blocks that begins with a 1-map database, the rest
+// filled with a pattern the run must leave alone.
+bytes database_of_blocks(std::size_t blocks) {
+  bytes file = expected::new_database(1);
+  file.resize(blocks * expected::block, 0);
+  for (std::size_t i = expected::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return file;
+}
+
+// The index of the `nth` operation of `kind` (with byte count or offset
+// `count`, unless -1) in the trace of a run without faults.
+std::size_t op_index(const std::optional<bytes>& initial, const std::string& input, op kind, std::int64_t count,
+                     int nth = 0) {
+  run_once(initial, input);
+  const auto& trace = fake_dos::trace();
+  for (std::size_t k = 0; k < trace.size(); ++k)
+    if (trace[k].kind == kind && (count < 0 || trace[k].count == count) && nth-- == 0) return k;
+  ADD_FAILURE() << "no such operation";
+  return 0;
+}
+
+}  // namespace
+
+TEST(dbmake_run, creates_new_databases) {
+  for (const std::size_t maps : {1u, 2u}) {
+    const run_result r = run_once(std::nullopt, std::to_string(maps) + "\r\n");
+    EXPECT_EQ(exit_grown, r.exit_status);
+    EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
+    ASSERT_TRUE(r.file);
+    EXPECT_EQ(maps * 524288, r.file->size());
+    EXPECT_TRUE(same_bytes(expected::new_database(maps), *r.file));
+    EXPECT_EQ(1u, fake_dos::count_of(op::flush_directory));  // the new name is on disk too
+    EXPECT_EQ(op::close, fake_dos::trace().back().kind);
+  }
+}
+
+TEST(dbmake_run, an_empty_file_becomes_a_new_database) {
+  const run_result r = run_once(bytes{}, "1\n");
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
+  EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+}
+
+TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
+  struct expansion_case {
+    std::size_t blocks;
+    std::size_t maps;
+  };
+  for (const expansion_case c : {expansion_case{512, 2}, expansion_case{600, 1}}) {
+    const bytes before = database_of_blocks(c.blocks);
+    const run_result r = run_once(before, std::to_string(c.maps) + "\n");
+    EXPECT_EQ(exit_grown, r.exit_status);
+    EXPECT_TRUE(same_bytes(expansion_start(static_cast<int>(c.blocks)) + expanded, r.output));
+    ASSERT_TRUE(r.file);
+    EXPECT_EQ(before.size() + c.maps * 524288, r.file->size());
+    EXPECT_TRUE(same_bytes(expected::expanded(before, c.maps), *r.file));
+    EXPECT_EQ(1 + c.maps, static_cast<std::size_t>((*r.file)[1022]));
+    // Block 0 is written last, after the new map blocks are flushed.
+    const auto& trace = fake_dos::trace();
+    std::size_t last_seek = 0;
+    for (std::size_t k = 0; k < trace.size(); ++k)
+      if (trace[k].kind == op::seek) last_seek = k;
+    EXPECT_EQ(0, trace[last_seek].count);
+    EXPECT_EQ(op::write, trace[last_seek + 1].kind);
+    EXPECT_EQ(op::flush, trace[last_seek - 3].kind);
+    EXPECT_EQ(0u, fake_dos::count_of(op::flush_directory));
+  }
+}
+
+TEST(dbmake_run, a_map_count_in_block_0_wraps_in_sixteen_bits) {
+  bytes before = database_of_blocks(512);
+  before[1022] = 0xFF;
+  before[1023] = 0xFF;
+  const run_result r = run_once(before, "2\n");
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_EQ(1, (*r.file)[1022]);
+  EXPECT_EQ(0, (*r.file)[1023]);
+}
+
+TEST(dbmake_run, accepts_counts_written_with_blanks_zeros_or_a_long_but_fitting_line) {
+  const std::string answers[] = {"   1", "001", std::string(62, ' ') + "1", std::string("1\0junk", 6)};
+  for (const std::string& answer : answers) {
+    const run_result r = run_once(std::nullopt, answer + "\n");
+    EXPECT_EQ(exit_grown, r.exit_status) << escaped(answer);
+    EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+  }
+}
+
+TEST(dbmake_run, an_empty_or_unusable_answer_ends_the_run_silently) {
+  const std::string answers[] = {
+      "",
+      "\n",
+      "\r\n",
+      "0\n",
+      "-2\n",
+      "x\n",
+      "3 \n",
+      "+3\n",
+      "3.0\n",
+      "-\n",
+      "   \n",
+      "4294967297\n",
+      std::string(62, ' ') + "12\n",  // too long: never read as a prefix
+      std::string(100, '0') + "1\n",
+  };
+  for (const std::string& answer : answers) {
+    const run_result r = run_once(std::nullopt, answer);
+    EXPECT_EQ(exit_not_grown, r.exit_status) << escaped(answer);
+    EXPECT_TRUE(same_bytes(title + warning + allocate_prompt, r.output)) << escaped(answer);
+    ASSERT_TRUE(r.file);  // a file the run made stays, empty
+    EXPECT_TRUE(r.file->empty());
+  }
+  const bytes before = database_of_blocks(512);
+  const run_result r = run_once(before, "0\n");
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + exists(512) + warning + expand_prompt, r.output));
+  EXPECT_TRUE(same_bytes(before, *r.file));
+}
+
+TEST(dbmake_run, refuses_counts_the_file_cannot_hold_naming_the_most_that_fit) {
+  struct too_many_case {
+    std::size_t blocks;  // 0: no file
+    std::string answer;
+    int most;
+  };
+  const too_many_case cases[] = {
+      {0, "4097", 4096},   {0, "2147483647", 4096},  // would overflow the block total
+      {0, "65537", 4096},                            // would wrap the 16-bit map count to 1
+      {600, "4095", 4094},                           // 2,096,552 blocks of room
+      {512, "4096", 4095},
+  };
+  for (const too_many_case& c : cases) {
+    const std::optional<bytes> before =
+        c.blocks == 0 ? std::nullopt : std::optional<bytes>(database_of_blocks(c.blocks));
+    const run_result r = run_once(before, c.answer + "\n");
+    const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
+                                            : title + exists(static_cast<int>(c.blocks)) + warning + expand_prompt;
+    EXPECT_EQ(exit_not_grown, r.exit_status);
+    EXPECT_TRUE(same_bytes(
+        start + "\r\nToo many maps: no more than " + std::to_string(c.most) + " will fit in the file.", r.output));
+    EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
+    EXPECT_EQ(0u, fake_dos::count_of(op::write));
+    EXPECT_EQ(0u, fake_dos::count_of(op::reserve));
+  }
+}
+
+TEST(dbmake_run, refuses_untouched_a_file_that_is_not_a_database) {
+  bytes no_map_type = database_of_blocks(512);
+  no_map_type[1020] = 0;
+  bytes no_type_table_mark = database_of_blocks(512);
+  no_type_table_mark[0] = 0;
+  struct refusal_case {
+    bytes file;
+    int blocks;
+    std::string message;
+  };
+  const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
+  const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
+  bytes one_byte_over = expected::new_database(1);
+  one_byte_over.push_back(0);
+  const refusal_case cases[] = {
+      {bytes(1, 1), 0, not_whole},
+      {bytes(1023, 1), 0, not_whole},
+      {one_byte_over, 512, not_whole},
+      {bytes(512 * 1024, 0), 512, not_database},  // a creation stopped before its map blocks
+      {no_map_type, 512, not_database},
+      {no_type_table_mark, 512, not_database},
+  };
+  for (const refusal_case& c : cases) {
+    for (const std::string answer : {"1\n", ""}) {
+      const run_result r = run_once(c.file, answer);
+      EXPECT_EQ(exit_not_grown, r.exit_status);
+      EXPECT_TRUE(same_bytes(title + exists(c.blocks) + c.message, r.output));
+      EXPECT_TRUE(same_bytes(c.file, *r.file));
+      EXPECT_EQ(0u, fake_dos::count_of(op::write));
+    }
+  }
+}
+
+TEST(dbmake_run, a_read_only_file_cannot_be_opened) {
+  prepare(std::nullopt, "1\n");
+  fake_dos::add_file("database.dat", database_of_blocks(512), true);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + "\r\nError opening file\r\n", r.output));
+  EXPECT_TRUE(same_bytes(database_of_blocks(512), *r.file));
+}
+
+TEST(dbmake_run, works_without_reserving_space) {
+  prepare(std::nullopt, "2\n");
+  fake_dos::set_reserve_supported(false);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
+  EXPECT_TRUE(same_bytes(expected::new_database(2), *r.file));
+  EXPECT_EQ(2u + 3u, fake_dos::count_of(op::write));  // two groups of zeros, three blocks
+}
+
+TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_back) {
+  struct full_disk_case {
+    std::size_t blocks;  // 0: no file
+    std::string answer;
+    std::int64_t disk_limit;
+    int first_missing;
+  };
+  const full_disk_case cases[] = {
+      {0, "2", 700 * 1024 + 100, 700},
+      {512, "2", 1000 * 1024, 1000},
+      {0, "100", 40000 * 1024 + 1023, 40000},  // printed whole, past 16 bits
+  };
+  for (const full_disk_case& c : cases) {
+    for (const bool reserve : {true, false}) {
+      const std::optional<bytes> before =
+          c.blocks == 0 ? std::nullopt : std::optional<bytes>(database_of_blocks(c.blocks));
+      prepare(before, c.answer + "\n");
+      fake_dos::set_disk_limit(c.disk_limit);
+      fake_dos::set_reserve_supported(reserve);
+      const run_result r = finish_run();
+      const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
+                                              : title + exists(static_cast<int>(c.blocks)) + warning + expand_prompt;
+      EXPECT_EQ(exit_not_grown, r.exit_status);
+      EXPECT_TRUE(same_bytes(
+          start + allocating + "\r\nI/O error on file, block " + std::to_string(c.first_missing) + "\r\n", r.output));
+      EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
+    }
+  }
+}
+
+// Each failure the operator can meet: the messages, and the file as it was.
+TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) {
+  const bytes old = database_of_blocks(512);
+  struct failure_case {
+    const char* name;
+    bool expansion;  // of `old` by 2 maps; otherwise a new file of 2 maps
+    op kind;
+    std::int64_t count;  // the offset or size of the operation, -1 for any
+    int nth;
+    fault what;
+    std::string transcript;
+  };
+  const std::string exp = expansion_start(512);
+  const failure_case cases[] = {
+      {"open", false, op::open_or_create, -1, 0, fault::refuse, title + "\r\nError opening file\r\n"},
+      {"length", false, op::length, -1, 0, fault::refuse, title + "\r\nError opening file\r\n"},
+      {"seek to the end", true, op::seek, 524288, 0, fault::refuse, title + exists(512) + "\r\nUnable to seek to eof."},
+      {"seek to block 0 before asking", true, op::seek, 0, 0, fault::refuse,
+       title + exists(512) + "\r\nSeek error, block 0" + block_error(0)},
+      {"read of block 0 before asking", true, op::read, -1, 0, fault::short_transfer,
+       title + exists(512) + "\r\nRead error, block 0" + block_error(0)},
+      {"write of block 0, new: last, once the rest is on disk", false, op::write, 1024, 2, fault::refuse,
+       new_start + writing_directory + "\r\nWrite error, block 0" + block_error(0)},
+      {"seek to a later map block, new", false, op::seek, 524288, 0, fault::refuse,
+       new_start + "\r\nSeek error, block 512" + block_error(512)},
+      {"write of a later map block, new", false, op::write, 1024, 0, fault::short_transfer,
+       new_start + "\r\nWrite error, block 512" + block_error(512)},
+      {"write of the global directory", false, op::write, 1024, 1, fault::refuse,
+       new_start + writing_directory + "\r\nWrite error, block 1" + block_error(1)},
+      {"flush before block 0, new", false, op::flush, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
+      {"flush after block 0, new", false, op::flush, -1, 1, fault::refuse, new_start + writing_directory + saving_error},
+      {"directory flush", false, op::flush_directory, -1, 0, fault::refuse,
+       new_start + writing_directory + saving_error},
+      {"close, new", false, op::close, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
+      {"write of a new map block", true, op::write, 1024, 1, fault::refuse,
+       exp + "\r\nWrite error, block 1024" + block_error(1024)},
+      {"flush before block 0 counts the maps", true, op::flush, -1, 0, fault::refuse, exp + saving_error},
+      {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse,
+       exp + "\r\nRead error, block 0" + block_error(0)},
+      {"write of block 0 with the new count", true, op::write, 1024, 2, fault::short_transfer,
+       exp + "\r\nWrite error, block 0" + block_error(0)},
+      {"flush after block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
+      {"close, expansion", true, op::close, -1, 0, fault::refuse, exp + saving_error},
+  };
+  for (const failure_case& c : cases) {
+    const std::optional<bytes> before = c.expansion ? std::optional<bytes>(old) : std::nullopt;
+    const std::string input = "2\n";
+    const std::size_t at = op_index(before, input, c.kind, c.count, c.nth);
+    prepare(before, input);
+    fake_dos::inject(at, c.what);
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
+    EXPECT_TRUE(same_bytes(c.transcript, r.output)) << c.name;
+    if (c.kind == op::open_or_create) {
+      EXPECT_FALSE(r.file) << c.name;
+    } else {
+      ASSERT_TRUE(r.file) << c.name;
+      EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file)) << c.name;
+    }
+  }
+}
+
+TEST(dbmake_run, a_failed_cut_back_is_reported) {
+  const bytes old = database_of_blocks(512);
+  struct cut_back_case {
+    const char* name;
+    bool expansion;
+    op first_kind;
+    std::int64_t first_count;
+    int first_nth;
+    op second_kind;  // the first operation of this kind after the first fault also fails
+    std::string transcript;
+  };
+  const cut_back_case cases[] = {
+      {"cut back after a failed map block", false, op::write, 1024, 0, op::set_length,
+       new_start + "\r\nWrite error, block 512" + block_error(512) + cut_back_error(0)},
+      {"flush of the cut-back", false, op::flush_directory, -1, 0, op::flush,
+       new_start + writing_directory + saving_error + cut_back_error(0)},
+      {"reopen after a failed close", true, op::close, -1, 0, op::open,
+       expansion_start(512) + saving_error + cut_back_error(512)},
+      {"old count of block 0 not restored", true, op::flush, -1, 1, op::write,
+       expansion_start(512) + saving_error + "\r\nWrite error, block 0" + cut_back_error(512)},
+  };
+  for (const cut_back_case& c : cases) {
+    const std::optional<bytes> before = c.expansion ? std::optional<bytes>(old) : std::nullopt;
+    const std::size_t first = op_index(before, "2\n", c.first_kind, c.first_count, c.first_nth);
+    prepare(before, "2\n");
+    fake_dos::inject(first, fault::refuse);
+    finish_run();
+    std::size_t second = 0;
+    for (std::size_t k = first + 1; k < fake_dos::trace().size() && second == 0; ++k)
+      if (fake_dos::trace()[k].kind == c.second_kind) second = k;
+    ASSERT_NE(0u, second) << c.name;
+    prepare(before, "2\n");
+    fake_dos::inject(first, fault::refuse);
+    fake_dos::inject(second, fault::refuse);
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
+    EXPECT_TRUE(same_bytes(c.transcript, r.output)) << c.name;
+  }
+}
+
+// Every file operation of a run, refused or cut short in turn, and then each
+// operation of the clean-up after it: the run either completes, or leaves
+// the file as it was, or says it could not.
+TEST(dbmake_run, no_single_or_double_fault_leaves_a_half_made_file_unreported) {
+  struct scenario {
+    std::optional<bytes> before;
+    bytes after;
+  };
+  const bytes old = database_of_blocks(512);
+  const scenario scenarios[] = {{std::nullopt, expected::new_database(2)}, {old, expected::expanded(old, 2)}};
+  for (const scenario& s : scenarios) {
+    run_once(s.before, "2\n");
+    const std::size_t clean_ops = fake_dos::operation_count();
+    const std::string& success = s.before ? expanded : created;
+    const auto judge = [&](const run_result& r, const std::string& what) {
+      const bool grown = r.exit_status == exit_grown;
+      // Success is told once, last, and only when it is true.
+      EXPECT_EQ(grown, r.output.find(success) != std::string::npos) << what;
+      if (grown) {
+        EXPECT_TRUE(r.output.ends_with(success)) << what;
+        ASSERT_TRUE(r.file) << what;
+        EXPECT_TRUE(same_bytes(s.after, *r.file)) << what;
+      } else if (r.output.find("Unable to cut file back") == std::string::npos && r.file) {
+        EXPECT_TRUE(same_bytes(s.before.value_or(bytes{}), *r.file)) << what;
+      }
+    };
+    for (std::size_t k = 0; k < clean_ops; ++k) {
+      for (const fault what : {fault::refuse, fault::short_transfer}) {
+        prepare(s.before, "2\n");
+        fake_dos::inject(k, what);
+        const run_result r = finish_run();
+        const std::string name = "fault " + std::to_string(static_cast<int>(what)) + " at " + std::to_string(k);
+        judge(r, name);
+        const std::size_t faulted_ops = fake_dos::operation_count();
+        for (std::size_t j = k + 1; j < faulted_ops; ++j) {
+          prepare(s.before, "2\n");
+          fake_dos::inject(k, what);
+          fake_dos::inject(j, fault::refuse);
+          judge(finish_run(), name + " and at " + std::to_string(j));
+        }
+      }
+    }
+  }
+}
+
+TEST(dbmake_run, block_numbers_past_sixteen_bits_are_printed_whole) {
+  const std::string input = "65\n";
+  const std::size_t at = op_index(std::nullopt, input, op::seek, 32768LL * 1024);
+  prepare(std::nullopt, input);
+  fake_dos::inject(at + 1, fault::refuse);
+  const run_result r = finish_run();
+  EXPECT_TRUE(same_bytes(new_start + "\r\nWrite error, block 32768" + block_error(32768), r.output));
+  EXPECT_TRUE(r.file && r.file->empty());
+}
+
+TEST(dbmake_run, each_run_starts_afresh) {
+  // A refused run and then a good one in the same process.
+  EXPECT_EQ(exit_not_grown, run_once(bytes(5, 1), "1\n").exit_status);
+  const bytes old = database_of_blocks(512);
+  const run_result r = run_once(old, "1\n");
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file));
+}
