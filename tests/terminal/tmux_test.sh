@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Drives each program in a real terminal (tmux): types a dialogue with
+# send-keys, reads the screen with capture-pane, and checks what a person
+# sees, and that the terminal is usable again after Ctrl-C.
+#
+# Usage: tmux_test.sh BIN_DIR
+set -uo pipefail
+
+bin_dir=$(cd "$1" && pwd)
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed; the real-terminal test needs it"
+  exit 77
+fi
+
+work=$(mktemp -d)
+socket="talvo-test-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tmx capture-pane -p -t "$1" -S -100; }
+
+# Waits until the pane shows the text (a fixed string), for up to 10 s.
+wait_for() {
+  # capture-pane drops blanks at the ends of lines, so the text is matched without them.
+  local pane=$1 text="${2%"${2##*[! ]}"}"
+  for _ in $(seq 100); do
+    screen "$pane" | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "$pane never showed: $text"
+  echo "---- screen of $pane"; screen "$pane"; echo "----"
+  return 1
+}
+
+expect_screen() {
+  local pane=$1 text="${2%"${2##*[! ]}"}"
+  screen "$pane" | grep -qF -- "$text" || { fail "$pane does not show: $text"; screen "$pane"; }
+}
+
+start() {
+  local pane=$1
+  mkdir -p "$work/$pane"
+  tmx new-session -d -s "$pane" -x 120 -y 50 -c "$work/$pane" "env -i PATH=/usr/bin:/bin TERM=xterm bash --norc --noprofile"
+  tmx send-keys -t "$pane" "PS1='$ '" Enter
+  wait_for "$pane" '$ '
+}
+
+# libinit: an answer beyond the maximum (9 characters are kept) and a
+# Backspace correction in the path.
+start libinit
+tmx send-keys -t libinit "$bin_dir/libinit" Enter
+wait_for libinit "Do you want to create a new library file (Y/N) ? "
+tmx send-keys -t libinit "yyyyyyyyyyyy" Enter
+wait_for libinit "Enter pathname of desired data file : "
+expect_screen libinit "(Y/N) ? yyyyyyyyy"
+if screen libinit | grep -qF "yyyyyyyyyy"; then fail "libinit showed more than 9 characters"; fi
+tmx send-keys -t libinit "lib.datx" BSpace Enter
+wait_for libinit "terminating LIBINIT.EXE"
+expect_screen libinit "Enter pathname of desired data file : lib.dat"
+expect_screen libinit "FILE HAS BEEN CREATED"
+size=$(stat -c %s "$work/libinit/LIB.DAT" 2>/dev/null || echo missing)
+[ "$size" = 3072 ] || fail "libinit made LIB.DAT of $size bytes, not 3072"
+
+# dbmake reads its answer as a plain line: the terminal's own editing applies.
+start dbmake
+tmx send-keys -t dbmake "$bin_dir/dbmake" Enter
+wait_for dbmake "Enter number of maps to be allocated: "
+tmx send-keys -t dbmake "12" BSpace Enter
+wait_for dbmake "Database created."
+expect_screen dbmake "Writing global dir..."
+size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
+[ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
+
+# cfgtalvo: Ctrl-C at a question ends the program and gives the terminal
+# back with echo and canonical input on.
+start cfgtalvo
+tmx send-keys -t cfgtalvo "$bin_dir/cfgtalvo" Enter
+wait_for cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): "
+tmx send-keys -t cfgtalvo "abc" BSpace
+wait_for cfgtalvo "TALVOB.EXE): ab"
+tmx send-keys -t cfgtalvo C-c
+tmx send-keys -t cfgtalvo "stty -a > stty.out; echo stty-done" Enter
+wait_for cfgtalvo "stty-done"
+settings=$(cat "$work/cfgtalvo/stty.out" 2>/dev/null)
+for flag in echo icanon; do
+  if ! grep -qE "(^| )$flag( |$)" <<<"$settings"; then fail "after Ctrl-C the terminal has no $flag: $settings"; fi
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "real-terminal dialogues: all checks held"
