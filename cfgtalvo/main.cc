@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "cfgtalvo/dialogue.h"
+#include "dos/process.h"
+
+int main() { dos_exit(run_cfgtalvo()); }

@@ -1,0 +1,180 @@
+#include "cfgtalvo/console_entry.h"
+
+#include <algorithm>
+
+#include "dos/console.h"
+#include "dos/process.h"
+
+namespace {
+
+constexpr std::string_view line_break = "\r\n$";
+constexpr std::string_view invalid_number = "\r\nInvalid partition size$";
+constexpr std::string_view drive_close = "): $";
+
+constexpr std::uint16_t largest_number = 65535;
+constexpr std::uint8_t largest_code = 255;
+constexpr int exit_input_ended = 0;
+
+std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
+
+bool is_letter_h(std::uint8_t c) { return c == 'H' || c == 'h'; }
+
+// The answer's digits in base 10 or 16, at most `largest`.
+std::optional<unsigned> digits_value(std::span<const std::uint8_t> digits, unsigned base, unsigned largest) {
+  unsigned value = 0;
+  for (const std::uint8_t c : digits) {
+    const std::optional<std::uint8_t> digit = base == 16 ? hex_digit_value(c) : decimal_digit_value(c);
+    if (!digit) return std::nullopt;
+    value = value * base + *digit;
+    if (value > largest) return std::nullopt;
+  }
+  return value;
+}
+
+// The codes of a counted string, never past the end of `counted`.
+std::span<const std::uint8_t> counted_bytes(std::span<const std::uint8_t> counted) {
+  if (counted.empty()) return counted;
+  return counted.subspan(1, std::min<std::size_t>(counted[0], counted.size() - 1));
+}
+
+}  // namespace
+
+void reset_answer_buffer() {
+  answer_buffer.fill(0);
+  answer_buffer[line_record_max] = answer_max;
+}
+
+void read_line(std::span<std::uint8_t> record) {
+  if (dos_read_line(record) == line_input::end_of_input) {
+    print_line_break();
+    dos_exit(exit_input_ended);
+  }
+}
+
+void read_answer_line() { read_line(answer_buffer); }
+
+std::span<const std::uint8_t> answer_text() {
+  const std::size_t count = std::min<std::size_t>(answer_buffer[line_record_count], answer_max - 1);
+  return std::span<const std::uint8_t>(answer_buffer).subspan(line_record_text, count);
+}
+
+std::uint8_t read_answer(std::string_view prompt) {
+  dos_print_message(prompt);
+  read_answer_line();
+  print_line_break();
+  return static_cast<std::uint8_t>(answer_text().size());
+}
+
+yes_no ask_yes_no(std::string_view prompt) {
+  dos_print_message(prompt);
+  read_answer_line();
+  const auto text = answer_text();
+  if (text.empty()) return yes_no::no;
+  if (text[0] == 'Y' || text[0] == 'y') return yes_no::yes;
+  if (text[0] == 'N' || text[0] == 'n') return yes_no::no;
+  return yes_no::invalid;
+}
+
+drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
+  dos_print_message(prompt);
+  dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
+  dos_print_message(drive_close);
+  return read_drive_answer();
+}
+
+drive_answer read_drive_answer() {
+  read_answer_line();
+  const auto text = answer_text();
+  if (text.empty()) return drive_answer{answer::keep, 0};
+  if (text.size() > 1) return drive_answer{answer::invalid, 0};
+  const std::uint8_t c = text[0];
+  if (c == '*') return drive_answer{answer::value, drive_star};
+  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
+  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
+  return drive_answer{answer::invalid, 0};
+}
+
+number_answer parse_decimal(std::uint8_t limit) {
+  const auto text = answer_text();
+  if (text.size() > limit) return report_invalid_number();
+  const auto value = digits_value(text, 10, largest_number);
+  if (!value) return report_invalid_number();
+  return number_answer{answer::value, static_cast<std::uint16_t>(*value)};
+}
+
+number_answer report_invalid_number() {
+  dos_print_message(invalid_number);
+  return number_answer{answer::invalid, 0};
+}
+
+code_answer parse_char_code(std::span<const std::uint8_t> text) {
+  if (text.empty()) return code_answer{answer::invalid, 0};
+  std::optional<unsigned> value;
+  if (is_letter_h(text.back())) {
+    const auto digits = text.first(text.size() - 1);
+    if (!digits.empty()) value = digits_value(digits, 16, largest_code);
+  } else {
+    value = digits_value(text, 10, largest_code);
+  }
+  if (!value) return code_answer{answer::invalid, 0};
+  return code_answer{answer::value, static_cast<std::uint8_t>(*value)};
+}
+
+std::optional<std::uint8_t> decimal_digit_value(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> hex_digit_value(std::uint8_t c) {
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  return decimal_digit_value(c);
+}
+
+std::uint8_t fold_letter(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+void print_decimal(std::uint16_t number) {
+  unsigned rest = number;
+  bool printed = false;
+  for (const unsigned divisor : {10000u, 1000u, 100u, 10u, 1u}) {
+    const unsigned digit = rest / divisor;
+    rest %= divisor;
+    if (digit == 0 && !printed && divisor != 1) continue;
+    dos_print_char(static_cast<std::uint8_t>('0' + digit));
+    printed = true;
+  }
+}
+
+void print_decimal_byte(std::uint8_t number) { print_decimal(number); }
+
+void print_hex_byte(std::uint8_t number) {
+  print_hex_digit(static_cast<std::uint8_t>(number >> 4));
+  print_hex_digit(number);
+}
+
+void print_hex_digit(std::uint8_t number) {
+  const std::uint8_t digit = number & 0x0F;
+  dos_print_char(static_cast<std::uint8_t>(digit < 10 ? '0' + digit : 'A' + digit - 10));
+}
+
+void print_counted(std::span<const std::uint8_t> counted) {
+  for (const std::uint8_t c : counted_bytes(counted)) dos_print_char(c);
+}
+
+void print_codes_decimal(std::span<const std::uint8_t> counted) {
+  for (const std::uint8_t code : counted_bytes(counted)) {
+    print_decimal_byte(code);
+    dos_print_char(' ');
+  }
+}
+
+void print_codes_hex(std::span<const std::uint8_t> counted) {
+  for (const std::uint8_t code : counted_bytes(counted)) {
+    print_hex_byte(code);
+    dos_print_char(' ');
+  }
+}
+
+void print_line_break() { dos_print_message(line_break); }

@@ -1,0 +1,83 @@
+// The questions of the configuration dialogue: reading one answer, judging
+// it, and printing the current values shown beside a question.
+//
+// Every answer goes through one line input; when the console's input ends
+// (closed or exhausted) the run ends there, as the break key would: a line
+// break is printed, nothing is written, exit code 0.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+// The answer buffer: a line-input record with maximum 40, so at most 39
+// characters and the carriage return.
+inline constexpr std::uint8_t answer_max = 40;
+inline constexpr std::size_t answer_buffer_size = 2 + answer_max;
+
+// Drive codes: 0..15 for A..P, and this for '*'.
+inline constexpr std::uint8_t drive_star = 254;
+
+enum class answer : std::uint8_t { value, keep, invalid };
+enum class yes_no : std::uint8_t { yes, no, invalid };
+
+struct drive_answer {
+  answer outcome = answer::invalid;  // value, keep or invalid
+  std::uint8_t drive = 0;
+};
+
+struct number_answer {
+  answer outcome = answer::invalid;  // value or invalid
+  std::uint16_t number = 0;
+};
+
+struct code_answer {
+  answer outcome = answer::invalid;  // value or invalid
+  std::uint8_t code = 0;
+};
+
+// The answer buffer as the program starts: maximum 40, nothing typed.
+void reset_answer_buffer();
+
+// The one line input of the program, into `record` (maximum byte first).
+// Does not come back when the input has ended.
+void read_line(std::span<std::uint8_t> record);
+// A line into the answer buffer, with no line break after it.
+void read_answer_line();
+// The text of the last answer, as many bytes as its count.
+std::span<const std::uint8_t> answer_text();
+
+// Prompts (messages end at '$'), reads one answer, prints a line break;
+// gives the answer's length, 0 for an empty one.
+std::uint8_t read_answer(std::string_view prompt);
+// Empty: no; otherwise the first character alone decides.
+yes_no ask_yes_no(std::string_view prompt);
+// Prints the prompt, the current drive and "): ", then reads the answer.
+drive_answer ask_drive(std::string_view prompt, std::uint8_t current);
+drive_answer read_drive_answer();
+
+// Judges the answer in the answer buffer: at most `limit` characters, all
+// digits, value at most 65535; empty gives 0. Tells each refusal once.
+number_answer parse_decimal(std::uint8_t limit);
+number_answer report_invalid_number();
+// A non-empty answer: decimal, or hexadecimal with a trailing H; 0..255.
+code_answer parse_char_code(std::span<const std::uint8_t> text);
+std::optional<std::uint8_t> decimal_digit_value(std::uint8_t c);
+std::optional<std::uint8_t> hex_digit_value(std::uint8_t c);
+
+// a..z to A..Z; every other byte as it is.
+std::uint8_t fold_letter(std::uint8_t c);
+
+void print_decimal(std::uint16_t number);
+void print_decimal_byte(std::uint8_t number);
+void print_hex_byte(std::uint8_t number);
+void print_hex_digit(std::uint8_t number);
+// Counted strings: a count byte, then that many bytes; never read past the
+// end of `counted`.
+void print_counted(std::span<const std::uint8_t> counted);
+void print_codes_decimal(std::span<const std::uint8_t> counted);
+void print_codes_hex(std::span<const std::uint8_t> counted);
+void print_line_break();

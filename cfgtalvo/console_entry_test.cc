@@ -1,0 +1,225 @@
+#include "cfgtalvo/console_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/fake/fake_dos.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+// A fresh console with `input` to come and the answer buffer as at start.
+void console_with(std::string_view input) {
+  fake_dos::reset();
+  fake_dos::set_input(input);
+  reset_answer_buffer();
+}
+
+// Reads `typed` (one line) into the answer buffer, as a number question does.
+void answer_with(std::string_view typed) {
+  console_with(std::string(typed) + "\n");
+  read_answer_line();
+}
+
+TEST(ReadAnswer, PrintsPromptThenLineBreakAndKeepsTheText) {
+  console_with("\n");
+  EXPECT_EQ(read_answer("Q? $"), 0);
+  EXPECT_TRUE(same_bytes("Q? \r\r\n", fake_dos::output()));
+
+  const std::string longest(39, 'k');
+  console_with(longest + "x\n");
+  EXPECT_EQ(read_answer("$"), 39);
+  EXPECT_TRUE(
+      same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
+  EXPECT_TRUE(same_bytes(longest + "\r\r\n", fake_dos::output()));
+}
+
+TEST(ReadAnswer, EndOfInputEndsTheRunWithALineBreak) {
+  console_with("");
+  try {
+    read_answer("Q? $");
+    FAIL() << "came back after the input ended";
+  } catch (const fake_dos::exit_called& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
+}
+
+TEST(AskYesNo, FirstCharacterDecides) {
+  const struct {
+    std::string_view typed;
+    yes_no expected;
+  } cases[] = {
+      {"", yes_no::no},       {"y", yes_no::yes},       {"Y", yes_no::yes}, {"yes", yes_no::yes},
+      {"Yup", yes_no::yes},   {"YN", yes_no::yes},      {"n", yes_no::no},  {"N", yes_no::no},
+      {"no", yes_no::no},     {"nonsense", yes_no::no}, {"ny", yes_no::no}, {"x", yes_no::invalid},
+      {"1", yes_no::invalid}, {" y", yes_no::invalid},
+  };
+  for (const auto& c : cases) {
+    console_with(std::string(c.typed) + "\n");
+    EXPECT_EQ(ask_yes_no("Change? $"), c.expected) << c.typed;
+    EXPECT_TRUE(same_bytes("Change? " + std::string(c.typed) + "\r", fake_dos::output())) << c.typed;
+  }
+}
+
+TEST(AskDrive, ShowsTheCurrentDrive) {
+  const struct {
+    std::uint8_t current;
+    std::string_view shown;
+  } cases[] = {{2, "C"}, {254, "*"}, {0, "A"}, {15, "P"}, {16, "Q"}, {200, "\x09"}};
+  for (const auto& c : cases) {
+    console_with("\n");
+    EXPECT_EQ(ask_drive("Drive ($", c.current).outcome, answer::keep);
+    EXPECT_TRUE(same_bytes("Drive (" + std::string(c.shown) + "): \r", fake_dos::output()));
+  }
+}
+
+TEST(AskDrive, JudgesTheAnswer) {
+  const struct {
+    std::string_view typed;
+    answer outcome;
+    std::uint8_t drive;
+  } cases[] = {
+      {"", answer::keep, 0},      {"*", answer::value, 254},  {"a", answer::value, 0},
+      {"A", answer::value, 0},    {"c", answer::value, 2},    {"p", answer::value, 15},
+      {"P", answer::value, 15},   {"Q", answer::invalid, 0},  {"q", answer::invalid, 0},
+      {"AB", answer::invalid, 0}, {"C:", answer::invalid, 0}, {"**", answer::invalid, 0},
+      {" ", answer::invalid, 0},  {"1", answer::invalid, 0},
+  };
+  for (const auto& c : cases) {
+    console_with(std::string(c.typed) + "\n");
+    const drive_answer got = ask_drive("($", 7);
+    EXPECT_EQ(got.outcome, c.outcome) << c.typed;
+    if (c.outcome == answer::value) {
+      EXPECT_EQ(got.drive, c.drive) << c.typed;
+    }
+    EXPECT_TRUE(same_bytes("(H): " + std::string(c.typed) + "\r", fake_dos::output())) << c.typed;
+  }
+}
+
+TEST(ParseDecimal, JudgesWithinTheLimitAndTellsEachRefusalOnce) {
+  const struct {
+    std::uint8_t limit;
+    std::string_view typed;
+    bool valid;
+    std::uint16_t number;
+  } cases[] = {
+      {5, "", true, 0},          {5, "0", true, 0},         {5, "00000", true, 0},  {5, "07", true, 7},
+      {5, "10000", true, 10000}, {5, "65535", true, 65535}, {5, "65536", false, 0}, {5, "99999", false, 0},
+      {5, "000000", false, 0},   {5, "123456", false, 0},   {5, "12a", false, 0},   {5, " 12", false, 0},
+      {5, "-1", false, 0},       {5, "+1", false, 0},       {2, "", true, 0},       {2, "00", true, 0},
+      {2, "14", true, 14},       {2, "15", true, 15},       {2, "99", true, 99},    {2, "100", false, 0},
+  };
+  for (const auto& c : cases) {
+    answer_with(c.typed);
+    const std::string echo = std::string(c.typed) + "\r";
+    const number_answer got = parse_decimal(c.limit);
+    EXPECT_EQ(got.outcome, c.valid ? answer::value : answer::invalid) << c.typed;
+    if (c.valid) {
+      EXPECT_EQ(got.number, c.number) << c.typed;
+    }
+    EXPECT_TRUE(same_bytes(c.valid ? echo : echo + "\r\nInvalid partition size", fake_dos::output()))
+        << c.typed;
+  }
+}
+
+TEST(ParseCharCode, DecimalAndHexadecimal) {
+  const struct {
+    std::string_view typed;
+    bool valid;
+    std::uint8_t code;
+  } cases[] = {
+      {"0", true, 0},     {"00000", true, 0}, {"7", true, 7},     {"255", true, 255},  {"0255", true, 255},
+      {"256", false, 0},  {"300", false, 0},  {"1000", false, 0}, {"A", false, 0},     {"F", false, 0},
+      {" 1", false, 0},   {"1 ", false, 0},   {"-1", false, 0},   {"27", true, 27},    {"1bh", true, 27},
+      {"FFH", true, 255}, {"ffh", true, 255}, {"FfH", true, 255}, {"0FFH", true, 255}, {"1FH", true, 31},
+      {"10H", true, 16},  {"0H", true, 0},    {"0h", true, 0},    {"100H", false, 0},  {"1F0H", false, 0},
+      {"H", false, 0},    {"h", false, 0},    {"GH", false, 0},   {"1H2", false, 0},   {"H1", false, 0},
+      {"1HH", false, 0},  {"1G", false, 0},
+  };
+  for (const auto& c : cases) {
+    fake_dos::reset();
+    const auto text = as_bytes(c.typed);
+    const code_answer got = parse_char_code(text);
+    EXPECT_EQ(got.outcome, c.valid ? answer::value : answer::invalid) << c.typed;
+    if (c.valid) {
+      EXPECT_EQ(got.code, c.code) << c.typed;
+    }
+    EXPECT_EQ(fake_dos::output(), "") << c.typed;
+  }
+}
+
+TEST(DigitValues, EveryByte) {
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const bool decimal = c >= '0' && c <= '9';
+    EXPECT_EQ(decimal_digit_value(byte).has_value(), decimal) << c;
+    const bool hex = decimal || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    EXPECT_EQ(hex_digit_value(byte).has_value(), hex) << c;
+  }
+  EXPECT_EQ(decimal_digit_value('9'), 9);
+  EXPECT_EQ(hex_digit_value('a'), 10);
+  EXPECT_EQ(hex_digit_value('F'), 15);
+}
+
+TEST(Printers, Numbers) {
+  const struct {
+    std::uint16_t number;
+    std::string_view shown;
+  } decimals[] = {{0, "0"},         {7, "7"},         {10, "10"},       {600, "600"},
+                  {10000, "10000"}, {10001, "10001"}, {65535, "65535"}, {32768, "32768"}};
+  for (const auto& c : decimals) {
+    fake_dos::reset();
+    print_decimal(c.number);
+    EXPECT_TRUE(same_bytes(c.shown, fake_dos::output()));
+  }
+  const struct {
+    std::uint8_t number;
+    std::string_view shown;
+  } hexes[] = {{0, "00"}, {10, "0A"}, {27, "1B"}, {160, "A0"}, {255, "FF"}};
+  for (const auto& c : hexes) {
+    fake_dos::reset();
+    print_hex_byte(c.number);
+    EXPECT_TRUE(same_bytes(c.shown, fake_dos::output()));
+  }
+  fake_dos::reset();
+  print_decimal_byte(255);
+  print_hex_digit(0x3C);
+  EXPECT_TRUE(same_bytes("255C", fake_dos::output()));
+}
+
+TEST(Printers, CountedStrings) {
+  const struct {
+    std::vector<std::uint8_t> counted;
+    std::string_view decimal;
+    std::string_view hex;
+  } cases[] = {
+      {{4, 27, 91, 50, 74}, "27 91 50 74 ", "1B 5B 32 4A "},
+      {{2, 0, 255}, "0 255 ", "00 FF "},
+      {{0, 65}, "", ""},
+      {{}, "", ""},
+      // A count beyond the bytes there stops at the last one.
+      {{9, 1}, "1 ", "01 "},
+  };
+  for (const auto& c : cases) {
+    fake_dos::reset();
+    print_codes_decimal(c.counted);
+    EXPECT_TRUE(same_bytes(c.decimal, fake_dos::output()));
+    fake_dos::reset();
+    print_codes_hex(c.counted);
+    EXPECT_TRUE(same_bytes(c.hex, fake_dos::output()));
+  }
+
+  fake_dos::reset();
+  print_counted(std::vector<std::uint8_t>{6, 'a', 'b', '$', 'c', 'd', '\r', 'z', 'z'});
+  EXPECT_TRUE(same_bytes("ab$cd\r", fake_dos::output()));
+  fake_dos::reset();
+  print_counted(std::vector<std::uint8_t>{0, 'a', 'b'});
+  print_counted(std::vector<std::uint8_t>{5, 'a', 'b'});
+  print_line_break();
+  EXPECT_TRUE(same_bytes("ab\r\n", fake_dos::output()));
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+#include "cfgtalvo/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cfgtalvo/test_executable.h"
+#include "dos/fake/fake_dos.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+constexpr std::string_view exe = "TALVO.EXE";
+constexpr std::string_view banner_start = "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n";
+constexpr std::string_view box =
+    "\r\n\n\a*********************************\r\n* TALVO.EXE VERSION # IS NOT    *\r\n"
+    "* COMPATABLE WITH THIS CFGTALVO *\r\n*********************************\r\n\n";
+constexpr std::string_view saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
+constexpr std::string_view not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
+
+struct run_result {
+  int code = -1;
+  bool input_ended = false;  // the run ended at a question, for want of input
+  std::string output;
+  std::vector<std::uint8_t> file;
+};
+
+// Runs the program as its main would, on `file` placed as TALVO.EXE.
+run_result run_on(const std::vector<std::uint8_t>& file, std::string_view input, bool read_only = false) {
+  fake_dos::reset();
+  fake_dos::add_file(exe, file, read_only);
+  fake_dos::set_input(input);
+  run_result r;
+  try {
+    r.code = run_cfgtalvo();
+  } catch (const fake_dos::exit_called& e) {
+    r.code = e.code;
+    r.input_ended = true;
+  }
+  r.output = fake_dos::output();
+  r.file = *fake_dos::file(exe);
+  return r;
+}
+
+// The path, then the ten editors' answers; each slot is Enter unless given.
+using slots = std::array<std::string, 10>;
+std::string answers(const slots& given = {}) {
+  std::string input = std::string(exe) + "\n";
+  for (const std::string& s : given) input += s.empty() ? "\n" : s;
+  return input;
+}
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<std::uint8_t> after_enter_run() {
+  auto file = test_executable();
+  file[block_at + stored_path_end] = 0;
+  return file;
+}
+
+TEST(Dialogue, AllEnterChangesOnlyTheZeroAfterThePathname) {
+  const auto r = run_on(test_executable(), answers());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(r.input_ended);
+  EXPECT_TRUE(same_bytes(after_enter_run(), r.file));
+  EXPECT_TRUE(r.output.ends_with(saved));
+  EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 1u);
+}
+
+TEST(Dialogue, EachEditorChangesItsFieldOnly) {
+  const struct {
+    std::size_t slot;
+    std::string typed;
+    std::size_t offset;
+    std::vector<std::uint8_t> stored;
+  } cases[] = {
+      {0, "65535\n", 28, {255, 255}},
+      {0, "1\n", 28, {1, 0}},
+      {0, "0\n", 28, {0x00, 0x80}},
+      {1, "*\n", 5, {254}},
+      {1, "p\n", 5, {15}},
+      {2, "y\nc:\\new\\rout.dat\n", 363, as_bytes(std::string(1, 15) + "C:\\NEW\\ROUT.DAT" + '\0')},
+      {2, "yes\n\n", 363, {0, 0}},
+      {3, "a\n", 30, {0}},
+      {4, "y\nabc.def\n", 32, as_bytes("ABC     DEF")},
+      {5, "y\n3\n1bh\n27\n0FFH\n", 6, {3, 27, 27, 255}},
+      {6, "y\nD ^X\n", 103, as_bytes(std::string("\x01\x04") + "D ^X\r")},
+      {6, "y\n\ny\n", 103, {0, 0, 13}},
+      {7, "y\n", 361, {0}},
+      {8, "Y\n", 25, {1}},
+      {9, "14\n", 13, {14}},
+      {9, "1\n", 13, {1}},
+      {9, "00\n", 13, {9}},
+  };
+  for (const auto& c : cases) {
+    slots given;
+    given[c.slot] = c.typed;
+    const auto r = run_on(test_executable(), answers(given));
+    auto expected = after_enter_run();
+    std::copy(c.stored.begin(), c.stored.end(),
+              expected.begin() + static_cast<std::ptrdiff_t>(block_at + c.offset));
+    EXPECT_EQ(r.code, 0) << c.typed;
+    EXPECT_FALSE(r.input_ended) << c.typed;
+    EXPECT_TRUE(same_bytes(expected, r.file)) << c.typed;
+    EXPECT_TRUE(r.output.ends_with(saved)) << c.typed;
+  }
+}
+
+TEST(Dialogue, SwitchesTurnOverWhateverTheyHeld) {
+  auto file = test_executable();
+  put_block(file, 361, {0x80});
+  put_block(file, 25, {0xFF});
+  slots given;
+  given[7] = "y\n";
+  given[8] = "y\n";
+  auto r = run_on(file, answers(given));
+  EXPECT_NE(r.output.find("Control-C breaking is currently enabled"), std::string::npos);
+  EXPECT_NE(r.output.find("Control-G talk-through is currently enabled\r\nDo you want to change it? (Y/N) y\r"
+                          "\r\nIt's changed"),
+            std::string::npos);
+  EXPECT_EQ(r.file[block_at + 361], 0);
+  EXPECT_EQ(r.file[block_at + 25], 0);
+  r = run_on(r.file, answers(given));
+  EXPECT_NE(r.output.find("Control-C breaking is currently disabled"), std::string::npos);
+  EXPECT_EQ(r.file[block_at + 361], 1);
+  EXPECT_EQ(r.file[block_at + 25], 1);
+}
+
+// Each refused answer and where the dialogue goes on: the bytes printed from
+// the refused answer's echo to the next question.
+TEST(Dialogue, RefusedAnswersAskAgain) {
+  const std::string partition = "\r\n\nPartition + local symbol table together will equal 64K.\r\n";
+  const std::string digits = "\r\n\nThe TALVO standard specifies 9 significant digits";
+  const std::string clear_shown = "\r\nCurrently the clear screen string is (decimal) -- ";
+  const struct {
+    std::size_t slot;
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {0, "12a\n\n", "12a\r\r\nInvalid partition size" + partition},
+      {0, "123456\n\n", "123456\r\r\nInvalid partition size" + partition},
+      {0, "65536\n\n", "65536\r\r\nInvalid partition size" + partition},
+      {1, "Q\n\n", "Q\r\r\nEnter default I/O drive -- A-P,* -- (C): \r"},
+      {1, "CC\n\n", "CC\r\r\nEnter default I/O drive -- A-P,* -- (C): \r"},
+      {2, "x\n\n", "x\r\r\nDo you want to change it? (Y/N) \r\r\nEnter default error"},
+      {3, "C:\n\n", "C:\r\r\nEnter default error message drive -- A-P,* -- (D): \r"},
+      {4, "?\n\n", "?\r\r\nDo you want to change the error message file name? (Y/N) \r"},
+      {4, "y\n\n\n",
+       "y\r\r\nEnter name for new error message file: \r\r\n"
+       "\r\nDo you want to change the error message file name? (Y/N) \r"},
+      {5, "z\n\n", "z\r\r\nDo you want to change it? (Y/N) \r\r\nCurrently the auto"},
+      {5, "y\n\n\n", "y\r\r\nHow many characters in the clear screen string? \r\r\n" + clear_shown},
+      {5, "y\n12\n\n", "12\r\r\n" + clear_shown},
+      {5, "y\n0\n7\nx\n1\n1\n",
+       "0\r\r\n\r\nHow many characters in the clear screen string? 7\r\r\n"
+       "\r\nHow many characters in the clear screen string? x\r\r\n"
+       "\r\nHow many characters in the clear screen string? 1\r\r\n"},
+      {5, "y\n1\n1G\n256\n1bh\n",
+       "1G\r\r\n ??? invalid character\r\nRe-enter character please -- 256\r\r\n"
+       " ??? invalid character\r\nRe-enter character please -- 1bh\r\r\n"
+       "\r\nCurrently the auto"},
+      {6, "k\n\n", "k\r\r\nDo you want to change it? (Y/N) \r\r\nControl-C"},
+      {7, "k\n\n", "k\r\r\nControl-C breaking is currently enabled\r\nDo you want to change it? (Y/N) \r"},
+      {8, "-\n\n",
+       "-\r\r\nControl-G talk-through is currently disabled\r\nDo you want to change it? (Y/N) \r"},
+      {9, "abc\n\n", "abc\r\r\nInvalid partition size" + digits},
+      {9, "100\n\n", "100\r\r\nInvalid partition size" + digits},
+      {9, "15\n\n", "15\r\r\nInvalid partition size" + digits},
+      {9, "99\n\n", "99\r\r\nInvalid partition size" + digits},
+  };
+  for (const auto& c : cases) {
+    slots given;
+    given[c.slot] = c.typed;
+    const auto r = run_on(test_executable(), answers(given));
+    EXPECT_EQ(r.code, 0) << c.typed;
+    EXPECT_FALSE(r.input_ended) << c.typed;
+    EXPECT_EQ(occurrences(r.output, c.shown), 1u) << escaped(c.typed) << "\n" << escaped(r.output);
+    EXPECT_EQ(occurrences(r.output, "Invalid partition size"),
+              c.shown.find("Invalid") == std::string::npos ? 0u : 1u);
+    EXPECT_TRUE(r.output.ends_with(saved)) << c.typed;
+  }
+}
+
+TEST(Dialogue, ClearScreenEntryAbandonedKeepsWhatWasStored) {
+  slots given;
+  given[5] = "y\n3\n1\n\nn\n";
+  const auto r = run_on(test_executable(), answers(given));
+  EXPECT_EQ(occurrences(r.output,
+                        "Enter one character (hexadecimal or decimal) -- \r\r\n"
+                        "\r\nCurrently the clear screen string is (decimal) -- 1 91 50 \r\n"
+                        "                                 (hexadecimal) -- 01 5B 32 \r\n"
+                        "Do you want to change it? (Y/N) n\r"),
+            1u)
+      << escaped(r.output);
+  auto expected = after_enter_run();
+  put_block(expected, 6, {3, 1, 91, 50});
+  EXPECT_TRUE(same_bytes(expected, r.file));
+
+  // Abandoned at the prompt that follows a refused code, too.
+  given[5] = "y\n2\n7\nzz\n\nn\n";
+  const auto again = run_on(test_executable(), answers(given));
+  put_block(expected, 6, {2, 7});
+  EXPECT_TRUE(same_bytes(expected, again.file));
+}
+
+TEST(Dialogue, UndefinedValuesAndAnUndeletedEmptyCommand) {
+  auto file = test_executable();
+  put_block(file, 6, {0});
+  put_block(file, 103, {0});
+  slots given;
+  given[6] = "y\n\nn\n\n";
+  const auto r = run_on(file, answers(given));
+  EXPECT_EQ(occurrences(r.output, "\r\nCurrently the clear screen string is undefined\r\nDo you"), 1u);
+  EXPECT_EQ(
+      occurrences(r.output,
+                  "\r\nCurrently the auto-execute command is undefined\r\nDo you want to change it? (Y/N) y\r"
+                  "\r\nEnter the TALVO commands to auto-execute\r\n\r"
+                  "\r\nDo you want to delete it? (Y/N) n\r"
+                  "\r\nCurrently the auto-execute command is \r\nDo you want to change it? (Y/N) \r"),
+      1u)
+      << escaped(r.output);
+  auto expected = file;
+  expected[block_at + stored_path_end] = 0;
+  put_block(expected, 103, {255, 0, 13});
+  EXPECT_TRUE(same_bytes(expected, r.file));
+}
+
+TEST(Dialogue, LongAnswersAreCutAtTheirRecords) {
+  slots given;
+  given[2] = "y\n" + std::string(60, 'p') + "\n";
+  given[6] = "y\n" + std::string(300, 'a') + "\n";
+  const auto r = run_on(test_executable(), answers(given));
+  auto expected = after_enter_run();
+  put_block(expected, 363, {40});
+  put_text(expected, 364, std::string(40, 'P') + std::string(1, '\0'));
+  put_block(expected, 103, {1, 254});
+  put_text(expected, 105, std::string(254, 'a') + "\r");
+  EXPECT_TRUE(same_bytes(expected, r.file));
+}
+
+TEST(Dialogue, OddPathRecordsStayInsideTheBlock) {
+  const struct {
+    std::uint8_t max;
+    std::uint8_t length;
+    std::size_t typed_kept;
+  } cases[] = {{255, 16, 147}, {149, 16, 147}, {148, 16, 147}, {0, 16, 0}, {1, 16, 0}, {2, 16, 1}};
+  for (const auto& c : cases) {
+    auto file = test_executable();
+    put_block(file, 362, {c.max, c.length});
+    slots given;
+    given[2] = "y\n" + std::string(200, 'q') + "\n";
+    const auto r = run_on(file, answers(given));
+    auto expected = file;
+    expected[block_at + stored_path_end] = 0;
+    put_block(expected, 363, {static_cast<std::uint8_t>(c.typed_kept)});
+    put_text(expected, 364, std::string(c.typed_kept, 'Q') + std::string(1, '\0'));
+    EXPECT_TRUE(same_bytes(expected, r.file)) << int(c.max);
+  }
+  // A stored length past the block shows and ends the path at byte 511.
+  auto file = test_executable();
+  put_block(file, 363, {200});
+  const auto r = run_on(file, answers());
+  auto expected = file;
+  expected[block_at + 511] = 0;
+  EXPECT_TRUE(same_bytes(expected, r.file));
+  const std::string shown(reinterpret_cast<const char*>(&file[block_at + 364]), 147);
+  EXPECT_EQ(occurrences(r.output, "pathname is: " + shown + "\r\nDo you"), 1u);
+}
+
+TEST(Dialogue, EmptyPathEndsAtOnce) {
+  const auto r = run_on(test_executable(), "\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(r.input_ended);
+  EXPECT_EQ(fake_dos::operation_count(), 0u);
+  EXPECT_TRUE(r.output.starts_with(banner_start));
+  EXPECT_TRUE(r.output.ends_with("(for example: C:\\MYTALVO\\TALVOB.EXE): \r"));
+}
+
+TEST(Dialogue, UnusableFilesBringTheBannerBack) {
+  // A missing file, a read-only one, and one whose read fails.
+  for (const std::string_view path : {"NOSUCH.EXE\n", "TALVO.EXE\n"}) {
+    const bool read_only = path == "TALVO.EXE\n";
+    const auto r = run_on(test_executable(), std::string(path) + "\n", read_only);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(occurrences(r.output, banner_start), 2u);
+    EXPECT_EQ(occurrences(r.output,
+                          std::string(path.substr(0, path.size() - 1)) + "\r" + std::string(banner_start)),
+              1u);
+    EXPECT_TRUE(r.output.ends_with("TALVOB.EXE): \r"));
+    EXPECT_TRUE(same_bytes(test_executable(), r.file));
+  }
+  fake_dos::reset();
+  fake_dos::add_file(exe, test_executable());
+  fake_dos::set_input("talvo.exe\ntalvo.exe\n" + answers().substr(exe.size() + 1));
+  fake_dos::inject(2, fake_dos::fault::refuse, dos_error::read_fault);
+  EXPECT_EQ(run_cfgtalvo(), 0);
+  EXPECT_EQ(occurrences(fake_dos::output(), banner_start), 2u);
+  EXPECT_EQ(fake_dos::count_of(fake_dos::op::close), 1u);
+  EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
+}
+
+TEST(Dialogue, IncompatibleOrShortBlockIsLeftAlone) {
+  auto other_version = test_executable();
+  put_text(other_version, 15, "5,4");
+  for (const auto& file : {other_version, test_executable(block_at + 300), test_executable(block_at - 1),
+                           test_executable(block_at + 17)}) {
+    const auto r = run_on(file, answers());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(same_bytes(std::string(exe) + "\r" + std::string(box),
+                           r.output.substr(r.output.size() - box.size() - exe.size() - 1)));
+    EXPECT_TRUE(same_bytes(file, r.file));
+    EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u);
+  }
+}
+
+TEST(Dialogue, FailedSaveIsToldWithExitOne) {
+  // Operations: open 0, seek 1, read 2, seek 3, write 4, flush 5.
+  const struct {
+    std::size_t op;
+    fake_dos::fault what;
+  } cases[] = {{3, fake_dos::fault::refuse},
+               {4, fake_dos::fault::refuse},
+               {4, fake_dos::fault::short_transfer},
+               {5, fake_dos::fault::refuse}};
+  for (const auto& c : cases) {
+    fake_dos::reset();
+    fake_dos::add_file(exe, test_executable());
+    fake_dos::set_input(answers());
+    fake_dos::inject(c.op, c.what, dos_error::write_fault);
+    EXPECT_EQ(run_cfgtalvo(), exit_not_saved);
+    EXPECT_TRUE(fake_dos::output().ends_with(not_saved)) << c.op;
+    EXPECT_EQ(occurrences(fake_dos::output(), "is saved"), 0u);
+    EXPECT_EQ(fake_dos::file(exe)->size(), executable_length);
+  }
+}
+
+TEST(Dialogue, EndOfInputAtAnyQuestionWritesNothing) {
+  // The answers of a run that visits every kind of question, cut after each line.
+  const std::vector<std::string> lines = {
+      "NOSUCH", "TALVO.EXE", "x",  "7", "q", "b", "y", "c:\\p", "c", "y", "", "y", "a.b", "y",
+      "2",      "1h",        "zz", "",  "n", "y", "",  "n",     "y", "x", "", "y", "9",
+  };
+  std::string input;
+  for (std::size_t cut = 0; cut < lines.size(); ++cut) {
+    const auto r = run_on(test_executable(), input);
+    EXPECT_EQ(r.code, 0) << cut;
+    EXPECT_TRUE(r.input_ended) << cut;
+    EXPECT_TRUE(r.output.ends_with("\r\n")) << cut;
+    EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u) << cut;
+    EXPECT_TRUE(same_bytes(test_executable(), r.file)) << cut;
+    input += lines[cut] + "\n";
+  }
+  const auto whole = run_on(test_executable(), input);
+  EXPECT_FALSE(whole.input_ended);
+  EXPECT_TRUE(whole.output.ends_with(saved));
+}
+
+TEST(Dialogue, EndOfInputInsideTheRecordsReadIntoTheBlock) {
+  slots given;
+  given[2] = "y\n";
+  std::string cut_in_path = answers(given);
+  cut_in_path.resize(cut_in_path.find("y\n") + 2);
+  given[2] = "";
+  given[6] = "y\n";
+  std::string cut_in_command = answers(given);
+  cut_in_command.resize(cut_in_command.rfind("y\n") + 2);
+  for (const std::string& input : {cut_in_path, cut_in_command}) {
+    const auto r = run_on(test_executable(), input);
+    EXPECT_TRUE(r.input_ended);
+    EXPECT_TRUE(r.output.ends_with(": \r\n") || r.output.ends_with("auto-execute\r\n\r\n"))
+        << escaped(r.output);
+    EXPECT_TRUE(same_bytes(test_executable(), r.file));
+  }
+}
+
+// Random blocks and random answers: whatever happens, nothing outside the
+// block changes, the length stays, and any write is the one whole block.
+TEST(Dialogue, RandomBlocksAndAnswersTouchOnlyTheBlock) {
+  const std::vector<std::string> words = {
+      "",      "",  "",  "y", "Y",  "n",  "yes",   "x",     "*",   "a",   "p",  "Q",       "0",
+      "1",     "3", "6", "7", "14", "15", "65535", "65536", "1bh", "FFH", "1G", "abc.def", "abcdefghi.txt",
+      "a.b.c", ".", "12"};
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t length = block_at + 512 + random() % 700;
+    auto file = test_executable(length);
+    for (std::size_t i = 0; i < 512; ++i) file[block_at + i] = static_cast<std::uint8_t>(random());
+    put_text(file, 15, "5.4");
+    const std::uint8_t odd[] = {0, 1, 2, 147, 148, 149, 200, 255};
+    if (random() % 2) put_block(file, 362, {odd[random() % 8], odd[random() % 8]});
+    if (random() % 2) put_block(file, 6, {static_cast<std::uint8_t>(random() % 2 ? 255 : random() % 7)});
+    if (random() % 2) put_block(file, 104, {255});
+
+    std::string input = "TALVO.EXE\n";
+    const std::size_t count = random() % 60;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (random() % 8 == 0)
+        input += std::string(random() % 300, static_cast<char>('a' + random() % 26));
+      else
+        input += words[random() % words.size()];
+      input += "\n";
+    }
+    const auto r = run_on(file, input);
+    ASSERT_EQ(r.file.size(), length) << round;
+    EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(file.begin(), file.begin() + block_at),
+                           std::vector<std::uint8_t>(r.file.begin(), r.file.begin() + block_at)))
+        << round;
+    EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(file.begin() + block_at + 512, file.end()),
+                           std::vector<std::uint8_t>(r.file.begin() + block_at + 512, r.file.end())))
+        << round;
+    for (const auto& op : fake_dos::trace()) {
+      if (op.kind == fake_dos::op::write) {
+        EXPECT_EQ(op.count, 512) << round;
+      }
+      if (op.kind == fake_dos::op::seek) {
+        EXPECT_EQ(op.count, 26892) << round;
+      }
+    }
+    if (r.input_ended) {
+      EXPECT_TRUE(same_bytes(file, r.file)) << round;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The error message file name as a DOS directory entry holds it: name part
+// and extension, blank-padded, upper case, no dot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+inline constexpr std::size_t file_name_part_size = 8;
+inline constexpr std::size_t file_extension_size = 3;
+
+// Packs a typed name into the 11 bytes of `field`, which are all that is
+// written; nothing past the answer is read. Up to 8 name characters, a
+// dot, up to 3 extension characters; whatever does not fit is dropped, and
+// a name part longer than 8 characters drops the extension too. A second
+// dot ends the extension where it stands.
+void pack_error_file_name(std::span<const std::uint8_t> answer,
+                          std::span<std::uint8_t, file_name_part_size + file_extension_size> field);
