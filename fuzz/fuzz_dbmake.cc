@@ -1,0 +1,191 @@
+// A whole DBMAKE run on a fuzzed database.dat and answer stream, with at
+// most one file operation failed or killed.
+//
+// Input: flags, fault point, fault error, disk room, then the file part
+// (by the flags: none, raw bytes, raw bytes padded to whole blocks, or a
+// sound database of 1 or 2 groups with fuzzed bytes patched in), then the
+// answers.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbmake/dbmake_run.h"
+#include "dos/fake/fake_dos.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view name = "database.dat";
+constexpr std::size_t block = 1024;
+constexpr std::size_t group_blocks = 512;
+constexpr std::size_t group = block * group_blocks;
+constexpr std::size_t own_type_at = 1020;
+constexpr std::size_t free_count_at = 1018;
+constexpr std::size_t map_count_at = 1022;
+constexpr std::int64_t room_step = 16 * 1024;
+
+constexpr std::array<dos_error, 4> errors{dos_error::general_failure, dos_error::write_fault, dos_error::access_denied,
+                                          dos_error::too_many_open_files};
+
+unsigned word_at(const bytes& file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
+
+bool is_map_block(const bytes& file, std::size_t n) {
+  const std::size_t at = n * block;
+  return file.size() >= at + block && file[at] == 1 && file[at + own_type_at] == 1;
+}
+
+// Written out here, apart from the program's own builders.
+bytes sound_database(std::size_t groups) {
+  bytes file(groups * group, 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t at = g * group;
+    file[at] = 1;
+    file[at + own_type_at] = 1;
+    file[at + free_count_at] = g == 0 ? 510 % 256 : 511 % 256;
+    file[at + free_count_at + 1] = 1;
+  }
+  file[1] = 2;
+  file[block + own_type_at] = 2;
+  file[map_count_at] = static_cast<std::uint8_t>(groups);
+  return file;
+}
+
+// Block 0 counts no group whose map block is missing.
+bool counts_only_present_groups(const std::optional<bytes>& file) {
+  if (!file || !is_map_block(*file, 0)) return true;
+  const unsigned groups = word_at(*file, map_count_at);
+  for (std::size_t g = 0; g < groups; ++g)
+    if (!is_map_block(*file, g * group_blocks)) return false;
+  return true;
+}
+
+// A map block of a group this run laid down, with its type table and free count.
+void check_new_map_block(const bytes& file, std::size_t n, bool first_of_new_file) {
+  const std::size_t at = n * block;
+  FUZZ_CHECK(is_map_block(file, n));
+  std::size_t zeros = 0;
+  for (std::size_t i = 0; i < group_blocks; ++i) zeros += file[at + i] == 0;
+  FUZZ_CHECK(word_at(file, at + free_count_at) == zeros);
+  FUZZ_CHECK(zeros == (first_of_new_file ? 510u : 511u));
+  if (!first_of_new_file) FUZZ_CHECK(word_at(file, at + map_count_at) == 0);
+}
+
+// File operations of `kind` from trace entry `from` on.
+std::size_t count_since(std::size_t from, fake_dos::op kind) {
+  const auto& trace = fake_dos::trace();
+  return static_cast<std::size_t>(std::count_if(trace.begin() + static_cast<long>(from), trace.end(),
+                                                [kind](const fake_dos::op_record& r) { return r.kind == kind; }));
+}
+
+void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
+  const std::optional<bytes> after = fake_dos::file(name);
+  const bool told_success = output.ends_with("\r\n\r\nDatabase created.") || output.ends_with("\r\n\r\nDatabase expanded.");
+  if (!contains(output, "\r\nAllocating blocks...")) {
+    FUZZ_CHECK(count_since(trace_from, fake_dos::op::write) == 0);
+    FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
+    FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
+  }
+  const bytes old = start.value_or(bytes{});
+  if (code != exit_grown) {
+    FUZZ_CHECK(!told_success);
+    FUZZ_CHECK(code == exit_not_grown);
+    if (contains(output, "Unable to cut file back")) {
+      FUZZ_CHECK(counts_only_present_groups(after));
+    } else {
+      FUZZ_CHECK(after.value_or(bytes{}) == old);
+      FUZZ_CHECK(start.has_value() || !after.has_value() || after->empty());
+    }
+    return;
+  }
+  FUZZ_CHECK(told_success && after.has_value());
+  const bytes& file = *after;
+  FUZZ_CHECK(file.size() > old.size() && (file.size() - old.size()) % group == 0);
+  const std::size_t added = (file.size() - old.size()) / group;
+  const std::size_t first_new = old.size() / block;
+  const bool fresh = old.empty();
+  for (std::size_t g = 0; g < added; ++g) check_new_map_block(file, first_new + g * group_blocks, fresh && g == 0);
+  if (fresh) {
+    FUZZ_CHECK(output.ends_with("created."));
+    FUZZ_CHECK(word_at(file, map_count_at) == added);
+    FUZZ_CHECK(file[1] == 2 && file[block + own_type_at] == 2);
+    FUZZ_CHECK(std::count(file.begin() + block, file.begin() + 2 * block, 0) == static_cast<long>(block - 1));
+  } else {
+    FUZZ_CHECK(output.ends_with("expanded."));
+    FUZZ_CHECK(word_at(file, map_count_at) == ((word_at(old, map_count_at) + added) & 0xFFFF));
+    FUZZ_CHECK(std::equal(old.begin(), old.begin() + map_count_at, file.begin()));
+    FUZZ_CHECK(std::equal(old.begin() + block, old.end(), file.begin() + block));
+  }
+  // Every other new block is free: all zero.
+  for (std::size_t n = fresh ? 2 : first_new; n < file.size() / block; ++n) {
+    if ((n - first_new) % group_blocks == 0) continue;
+    const auto at = file.begin() + static_cast<long>(n * block);
+    FUZZ_CHECK(std::all_of(at, at + block, [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
+int run() {
+  try {
+    return run_dbmake();
+  } catch (const fake_dos::exit_called& e) {
+    return e.code;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_input in{{data, size}};
+  const std::uint8_t flags = in.byte();
+  const std::size_t fault_at = in.byte();
+  const dos_error error = errors[in.byte() % errors.size()];
+  const std::int64_t room = in.byte() * room_step;
+  const unsigned fault_kind = flags & 3;
+  const unsigned file_kind = (flags >> 2) & 3;
+
+  std::optional<bytes> start;
+  if (file_kind == 1 || file_kind == 2) {
+    const std::size_t length = in.word() % 8192;
+    const auto part = in.bytes(length);
+    start = bytes(part.begin(), part.end());
+    if (file_kind == 2) start->resize((start->size() + block - 1) / block * block, 0);
+  } else if (file_kind == 3) {
+    start = sound_database(1 + (flags >> 7));
+    const std::size_t at = std::size_t{in.word()} * 16 % start->size();
+    const auto patch = in.bytes(in.byte());
+    for (std::size_t i = 0; i < patch.size() && at + i < start->size(); ++i) (*start)[at + i] = patch[i];
+  }
+
+  fake_dos::reset();
+  fake_dos::set_reserve_supported((flags & 0x10) != 0);
+  if (start) fake_dos::add_file(name, *start);
+  fake_dos::set_disk_limit(static_cast<std::int64_t>(start.value_or(bytes{}).size()) + room);
+  fake_dos::set_input(in.text());
+  if (fault_kind != 0)
+    fake_dos::inject(fault_at, fault_kind == 1 ? fake_dos::fault::refuse
+                               : fault_kind == 2 ? fake_dos::fault::short_transfer
+                                                 : fake_dos::fault::kill,
+                     error);
+  int code = exit_not_grown;
+  try {
+    code = run();
+  } catch (const fake_dos::killed&) {
+    // The process died there; the next run starts from the file as it was left.
+    const std::optional<bytes> left = fake_dos::file(name);
+    FUZZ_CHECK(!counts_only_present_groups(start) || counts_only_present_groups(left));
+    fake_dos::set_input("1\n");
+    const std::size_t output_before = fake_dos::output().size();
+    const std::size_t trace_before = fake_dos::operation_count();
+    const int again = run();
+    check_run(left, again, fake_dos::output().substr(output_before), trace_before);
+    return 0;
+  }
+  check_run(start, code, fake_dos::output(), 0);
+  return 0;
+}

@@ -1,0 +1,224 @@
+// CFGTALVO with every file operation of a dialogue in which every editor
+// changes its field failed in turn: refused, cut short, and the process
+// killed there and started again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/test_executable.h"
+#include "dos/fake/fake_dos.h"
+#include "tests/fault_campaign/campaign.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using campaign::fault;
+using campaign::op;
+
+const std::string exe = "TALVO.EXE";
+const std::string banner =
+    "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n\r\n"
+    "Starting with TALVO version 6.00, TALVO.EXE may be renamed.\r\n"
+    "CFGTALVO will now alter any named interpreter in any directory.\r\n"
+    "Therefore, enter full path & filename you want to edit.\r\n"
+    "(for example: C:\\MYTALVO\\TALVOB.EXE): ";
+const std::string box =
+    "\r\n\n\a*********************************\r\n* TALVO.EXE VERSION # IS NOT    *\r\n"
+    "* COMPATABLE WITH THIS CFGTALVO *\r\n*********************************\r\n\n";
+const std::string saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
+const std::string not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
+const std::string input_ended = "\r\n";
+
+// The path, then one answer line after another: every editor changes its
+// field, each switch turned over.
+const std::vector<std::string> answer_lines = {
+    exe,   "4096", "*", "y", "c:\\new\\rout.dat", "a", "y", "abc.def", "y", "3", "1bh", "27", "0FFH",
+    "y",   "D ^X", "y", "y", "14",
+};
+
+std::string dialogue_input() {
+  std::string input;
+  for (const std::string& line : answer_lines) input += line + "\n";
+  return input;
+}
+
+// `file` as that dialogue leaves it.
+bytes edited(bytes file) {
+  const auto put = [&file](std::size_t offset, const std::string& stored) {
+    for (std::size_t i = 0; i < stored.size(); ++i) file[block_at + offset + i] = static_cast<std::uint8_t>(stored[i]);
+  };
+  file[block_at + 364 + file[block_at + 363]] = 0;  // the old pathname's end, written as it is shown
+  put(28, std::string("\x00\x10", 2));  // partition 4096
+  put(5, "\xFE");  // I/O drive '*'
+  put(363, std::string("\x0F" "C:\\NEW\\ROUT.DAT") + '\0');
+  put(30, std::string(1, '\0'));  // error message drive A
+  put(32, "ABC     DEF");
+  put(6, "\x03\x1B\x1B\xFF");  // 3 codes: 1bh, 27, 0FFH
+  put(103, "\x01\x04" "D ^X\r");
+  for (const std::size_t field : {std::size_t{361}, std::size_t{25}})  // both switches turned over
+    file[block_at + field] = file[block_at + field] != 0 ? 0 : 1;
+  put(13, "\x0E");  // 14 digits
+  return file;
+}
+
+// The transcript when the path's file cannot be used: the banner again for
+// each answer after it, taken as a path, and once more as the input ends.
+std::string banners_for_later_answers() {
+  std::string out;
+  for (std::size_t i = 1; i < answer_lines.size(); ++i) {
+    out += banner + answer_lines[i] + "\r";
+    if (answer_lines[i].empty()) return out;
+  }
+  return out + banner + input_ended;
+}
+
+struct run_result {
+  int code = -1;
+  std::string output;  // from the start of this run
+  bytes file;
+};
+
+// Runs CFGTALVO on the fake as it stands; the fake keeps its files.
+run_result run_again() {
+  run_result r;
+  const std::size_t printed = fake_dos::output().size();
+  fake_dos::set_input(dialogue_input());
+  try {
+    r.code = run_cfgtalvo();
+  } catch (const fake_dos::exit_called& e) {
+    r.code = e.code;
+  }
+  r.output = fake_dos::output().substr(printed);
+  r.file = fake_dos::file(exe).value_or(bytes{});
+  return r;
+}
+
+void prepare() {
+  fake_dos::reset();
+  fake_dos::add_file(exe, test_executable());
+  fake_dos::set_input(dialogue_input());
+}
+
+// Holds after every run, a kill included: the length is the same and no
+// byte outside the block has changed.
+::testing::AssertionResult only_the_block(const bytes& before, const bytes& after) {
+  if (after.size() != before.size()) return ::testing::AssertionFailure() << "length " << after.size();
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if ((i < block_at || i >= block_at + block_bytes) && after[i] != before[i])
+      return ::testing::AssertionFailure() << "byte " << i << " outside the block changed";
+  return ::testing::AssertionSuccess();
+}
+
+enum class ending : std::uint8_t { saved, banner_again, incompatible, not_saved };
+
+struct expectation {
+  ending how = ending::saved;
+  std::string rest;  // printed after what the run had printed before the operation
+  bytes file;
+};
+
+expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what) {
+  const bytes before = test_executable();
+  const bool before_the_dialogue = k + 1 < trace.size() && trace[k + 1].kind == op::read;
+  switch (trace[k].kind) {
+    case op::open:
+      return {ending::banner_again, banners_for_later_answers(), before};
+    case op::seek:
+      if (before_the_dialogue) return {ending::banner_again, banners_for_later_answers(), before};
+      return {ending::not_saved, not_saved, before};
+    case op::read:
+      // A block delivered in part is no block.
+      if (what == fault::short_transfer) return {ending::incompatible, box, before};
+      return {ending::banner_again, banners_for_later_answers(), before};
+    case op::write: {
+      if (what != fault::short_transfer) return {ending::not_saved, not_saved, before};
+      // What a short write moved stays written; it is told.
+      bytes file = before;
+      const bytes whole = edited(before);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(trace[k].count / 2); ++i)
+        file[block_at + i] = whole[block_at + i];
+      return {ending::not_saved, not_saved, file};
+    }
+    case op::flush:
+      return {ending::not_saved, not_saved, edited(before)};
+    default:
+      ADD_FAILURE() << "a clean run made no such operation at " << k;
+      return {};
+  }
+}
+
+void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
+                 const std::string& printed) {
+  const std::string where = "operation " + std::to_string(k) + " " + campaign::fault_name(what);
+  prepare();
+  fake_dos::inject(k, what);
+  const run_result r = run_again();
+  const expectation want = expected_outcome(trace, k, what);
+  EXPECT_EQ(want.how == ending::not_saved ? exit_not_saved : exit_done, r.code) << where;
+  EXPECT_TRUE(same_bytes(printed + want.rest, r.output)) << where;
+  EXPECT_TRUE(same_bytes(want.file, r.file)) << where;
+  EXPECT_TRUE(only_the_block(test_executable(), r.file)) << where;
+  if (want.how == ending::banner_again || want.how == ending::incompatible) {
+    EXPECT_TRUE(campaign::wrote_nothing_since(0)) << where;
+  }
+}
+
+// The next run, from the executable as the killed run left it: the dialogue
+// edits that block as it stands and saves it.
+void check_next_run(const std::string& clean_output, const std::string& where) {
+  const bytes left = fake_dos::file(exe).value_or(bytes{});
+  const run_result r = run_again();
+  EXPECT_EQ(exit_done, r.code) << where;
+  if (left == test_executable()) {
+    EXPECT_TRUE(same_bytes(clean_output, r.output)) << where;
+  } else {
+    EXPECT_TRUE(r.output.ends_with(saved)) << where;
+  }
+  EXPECT_TRUE(same_bytes(edited(left), r.file)) << where;
+  EXPECT_TRUE(only_the_block(test_executable(), r.file)) << where;
+}
+
+}  // namespace
+
+TEST(cfgtalvo_campaign, every_operation_refused_cut_short_or_killed_in_turn) {
+  prepare();
+  const run_result clean = run_again();
+  ASSERT_EQ(exit_done, clean.code);
+  EXPECT_TRUE(clean.output.starts_with(banner + exe + "\r"));
+  EXPECT_TRUE(clean.output.ends_with(saved));
+  EXPECT_TRUE(same_bytes(edited(test_executable()), clean.file));
+  const std::vector<fake_dos::op_record> trace = fake_dos::trace();
+
+  std::size_t points = 0;
+  for (std::size_t k = 0; k < trace.size(); ++k) {
+    std::string printed;
+    for (const fault what : campaign::faults_for(trace[k].kind)) {
+      ++points;
+      if (what != fault::kill) {
+        check_fault(trace, k, what, printed);
+        continue;
+      }
+      const std::string where = "killed at operation " + std::to_string(k);
+      prepare();
+      fake_dos::inject(k, fault::kill);
+      EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
+      printed = fake_dos::output();
+      EXPECT_TRUE(clean.output.starts_with(printed)) << where;
+      const bytes left = fake_dos::file(exe).value_or(bytes{});
+      EXPECT_TRUE(only_the_block(test_executable(), left)) << where;
+      // Until the save, the executable is as it was.
+      if (trace[k].kind != op::flush) {
+        EXPECT_TRUE(same_bytes(test_executable(), left)) << where;
+      }
+      check_next_run(clean.output, where);
+    }
+  }
+  if (!::testing::Test::HasFailure())
+    std::cout << "cfgtalvo: " << points << " injection points exercised, all invariants held\n";
+}

@@ -1,0 +1,114 @@
+// The real cfgtalvo against real failures of the operating system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cfgtalvo/test_executable.h"
+#include "tests/real_faults/descriptors_spent.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string banner =
+    "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n\r\n"
+    "Starting with TALVO version 6.00, TALVO.EXE may be renamed.\r\n"
+    "CFGTALVO will now alter any named interpreter in any directory.\r\n"
+    "Therefore, enter full path & filename you want to edit.\r\n"
+    "(for example: C:\\MYTALVO\\TALVOB.EXE): ";
+const std::string saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
+const std::string not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
+// Enter at every question of the ten editors.
+const std::string all_enter = "TALVO.EXE\n" + std::string(10, '\n');
+
+run_options in(const scratch_dir& dir) {
+  run_options options;
+  options.directory = dir.path;
+  return options;
+}
+
+// The executable after an all-Enter save: only the zero byte after the path.
+std::vector<std::uint8_t> saved_unchanged() {
+  std::vector<std::uint8_t> file = test_executable();
+  file[block_at + stored_path_end] = 0;
+  return file;
+}
+
+}  // namespace
+
+TEST(cfgtalvo_real_faults, a_file_size_limit_inside_the_block_fails_the_save_and_keeps_the_length) {
+  // The transcript of the same run with room to save, up to its last words.
+  scratch_dir reference;
+  write_file(reference / "TALVO.EXE", test_executable());
+  const program_run whole = run_program("cfgtalvo", all_enter, in(reference));
+  ASSERT_EQ(0, whole.exit_code);
+  ASSERT_TRUE(whole.output.ends_with(saved)) << escaped(whole.output);
+  ASSERT_TRUE(same_bytes(saved_unchanged(), *read_file(reference / "TALVO.EXE")));
+  const std::string dialogue = whole.output.substr(0, whole.output.size() - saved.size());
+
+  for (const long limit : {static_cast<long>(block_at), static_cast<long>(block_at + stored_path_end - 10),
+                           static_cast<long>(block_at + block_bytes - 1)}) {
+    SCOPED_TRACE(limit);
+    scratch_dir dir;
+    write_file(dir / "TALVO.EXE", test_executable());
+    run_options options = in(dir);
+    options.file_size_limit = limit;
+    const program_run run = run_program("cfgtalvo", all_enter, options);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_TRUE(same_bytes(dialogue + not_saved, run.output));
+    // What fitted below the limit is written; nothing past it, and the length stays.
+    std::vector<std::uint8_t> expected = test_executable();
+    const std::vector<std::uint8_t> new_block = saved_unchanged();
+    std::copy(new_block.begin() + static_cast<long>(block_at), new_block.begin() + limit,
+              expected.begin() + static_cast<long>(block_at));
+    EXPECT_TRUE(same_bytes(expected, *read_file(dir / "TALVO.EXE")));
+  }
+}
+
+TEST(cfgtalvo_real_faults, dev_full_reads_as_an_incompatible_block_and_gets_nothing) {
+  scratch_dir dir;
+  const program_run run = run_program("cfgtalvo", "/dev/full\n", in(dir));
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_TRUE(same_bytes(banner + "/dev/full\r" +
+                             "\r\n\n\a*********************************\r\n"
+                             "* TALVO.EXE VERSION # IS NOT    *\r\n"
+                             "* COMPATABLE WITH THIS CFGTALVO *\r\n"
+                             "*********************************\r\n\n",
+                         run.output));
+}
+
+TEST(cfgtalvo_real_faults, names_that_cannot_be_opened_bring_the_banner_again) {
+  struct row {
+    const char* what;
+    void (*make)(const scratch_dir&);
+  };
+  const row rows[] = {
+      {"a directory", [](const scratch_dir& d) { fs::create_directory(d / "TALVO.EXE"); }},
+      {"a link to nothing", [](const scratch_dir& d) { fs::create_symlink("GONE.EXE", d / "TALVO.EXE"); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    r.make(dir);
+    const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", in(dir));
+    EXPECT_EQ(0, run.exit_code);
+    EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
+    EXPECT_FALSE(fs::exists(dir / "GONE.EXE"));
+  }
+}
+
+TEST(cfgtalvo_real_faults, no_descriptor_left_brings_the_banner_again_and_changes_nothing) {
+  scratch_dir dir;
+  write_file(dir / "TALVO.EXE", test_executable());
+  const program_run run = run_with_descriptors_spent("cfgtalvo", dir.path, all_enter);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
+  EXPECT_TRUE(same_bytes(test_executable(), *read_file(dir / "TALVO.EXE")));
+}

@@ -1,0 +1,64 @@
+// The real libinit against real failures beyond those of its own end-to-end
+// tests.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "libinit/dialogue_golden.h"
+#include "libinit/library_golden.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+run_options in(const scratch_dir& dir) {
+  run_options options;
+  options.directory = dir.path;
+  return options;
+}
+
+}  // namespace
+
+TEST(libinit_real_faults, a_file_size_limit_at_block_ends_is_a_full_disk) {
+  struct row {
+    long limit;
+    std::string ending;
+  };
+  const row rows[] = {
+      {0, golden::disk_full},
+      {1024, golden::disk_full},
+      {3071, golden::disk_full},
+      {3072, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.limit);
+    scratch_dir dir;
+    run_options options = in(dir);
+    options.file_size_limit = r.limit;
+    const program_run run = run_program("libinit", "y\n\n", options);
+    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + r.ending + golden::closing, run.output));
+    std::vector<std::uint8_t> expected = golden::library();
+    expected.resize(static_cast<std::size_t>(r.limit));
+    const auto written = read_file(dir / "ROUTINES.DAT");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(same_bytes(expected, *written));
+  }
+}
+
+TEST(libinit_real_faults, dev_full_is_an_existing_file_and_is_left_alone) {
+  scratch_dir dir;
+  const program_run run = run_program("libinit", "y\n/dev/full\nn\n", in(dir));
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_TRUE(same_bytes(golden::up_to_path("/dev/full") + golden::file_exists + golden::yes_no_question + "n\r" +
+                             golden::closing,
+                         run.output));
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
