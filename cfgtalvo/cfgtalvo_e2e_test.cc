@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
@@ -11,12 +12,7 @@
 
 namespace {
 
-const std::string banner =
-    "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n\r\n"
-    "Starting with TALVO version 6.00, TALVO.EXE may be renamed.\r\n"
-    "CFGTALVO will now alter any named interpreter in any directory.\r\n"
-    "Therefore, enter full path & filename you want to edit.\r\n"
-    "(for example: C:\\MYTALVO\\TALVOB.EXE): ";
+using namespace cfgtalvo_transcript;
 
 TEST(CfgtalvoProgram, WholeTranscriptAndSave) {
   scratch_dir dir;
@@ -52,8 +48,7 @@ TEST(CfgtalvoProgram, WholeTranscriptAndSave) {
       "\r\nDo you want to change it? (Y/N) \r"
       "\r\n\nThe TALVO standard specifies 9 significant digits for numeric representation.\r\n"
       "You may change it within the range 1 to 14 digits.\r\n"
-      "Enter number of significant digits   (9): 12\r"
-      "\r\n\nThe new configuration of TALVO is saved\r\n";
+      "Enter number of significant digits   (9): 12\r" + saved;
   EXPECT_TRUE(same_bytes(expected, run.output));
   EXPECT_EQ(run.exit_code, 0);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
@@ -14,12 +15,7 @@
 namespace {
 
 constexpr std::string_view exe = "TALVO.EXE";
-constexpr std::string_view banner_start = "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n";
-constexpr std::string_view box =
-    "\r\n\n\a*********************************\r\n* TALVO.EXE VERSION # IS NOT    *\r\n"
-    "* COMPATABLE WITH THIS CFGTALVO *\r\n*********************************\r\n\n";
-constexpr std::string_view saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
-constexpr std::string_view not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
+using namespace cfgtalvo_transcript;
 
 struct run_result {
   int code = -1;
@@ -291,7 +287,7 @@ TEST(Dialogue, UnusableFilesBringTheBannerBack) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(occurrences(r.output, banner_start), 2u);
     EXPECT_EQ(occurrences(r.output,
-                          std::string(path.substr(0, path.size() - 1)) + "\r" + std::string(banner_start)),
+                          std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start),
               1u);
     EXPECT_TRUE(r.output.ends_with("TALVOB.EXE): \r"));
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
@@ -313,8 +309,8 @@ TEST(Dialogue, IncompatibleOrShortBlockIsLeftAlone) {
                            test_executable(block_at + 17)}) {
     const auto r = run_on(file, answers());
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(same_bytes(std::string(exe) + "\r" + std::string(box),
-                           r.output.substr(r.output.size() - box.size() - exe.size() - 1)));
+    EXPECT_TRUE(same_bytes(std::string(exe) + "\r" + incompatible_box,
+                           r.output.substr(r.output.size() - incompatible_box.size() - exe.size() - 1)));
     EXPECT_TRUE(same_bytes(file, r.file));
     EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u);
   }

@@ -6,26 +6,16 @@
 #include <vector>
 
 #include "dbmake/expected_database.h"
+#include "dbmake/expected_transcript.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-const std::string title = "\r\nCreate/Expand Database File\r\n";
-const std::string new_transcript = title +
-                                   "\r\nWarning: one map equals 512 x 1024 bytes of storage."
-                                   "\r\nEnter number of maps to be allocated: "
-                                   "\r\nAllocating blocks..."
-                                   "\r\nWriting map blocks..."
-                                   "\r\nWriting global dir..."
-                                   "\r\n\r\nDatabase created.";
+using namespace dbmake_transcript;
 
-run_options in(const scratch_dir& dir) {
-  run_options options;
-  options.directory = dir.path;
-  return options;
-}
+const std::string new_transcript = new_start + writing_directory + created;
 
 }  // namespace
 
@@ -50,13 +40,7 @@ TEST(dbmake_e2e, expands_an_existing_database) {
   write_file(dir / "database.dat", old);
   const program_run run = run_program("dbmake", "2\n", in(dir));
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_TRUE(same_bytes(title + "\r\nDatabase file exists (512 blocks).\a"
-                                 "\r\nWarning: one map equals 512 x 1024 bytes of storage."
-                                 "\r\nEnter number of maps to expand database: "
-                                 "\r\nAllocating blocks..."
-                                 "\r\nWriting map blocks..."
-                                 "\r\n\r\nDatabase expanded.",
-                         run.output));
+  EXPECT_TRUE(same_bytes(expansion_start(512) + expanded, run.output));
   EXPECT_TRUE(same_bytes(expected::expanded(old, 2), *read_file(dir / "database.dat")));
 }
 
@@ -67,7 +51,7 @@ TEST(dbmake_e2e, a_read_only_file_is_refused_even_for_root) {
   ASSERT_EQ(0, chmod((dir / "database.dat").c_str(), 0444));
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_TRUE(same_bytes(title + "\r\nError opening file\r\n", run.output));
+  EXPECT_TRUE(same_bytes(title + open_error, run.output));
   EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
 }
 
@@ -78,8 +62,8 @@ TEST(dbmake_e2e, a_full_disk_names_the_exact_block_and_leaves_nothing_behind) {
     std::string message;
   };
   const full_disk_case cases[] = {
-      {false, 700 * 1024 + 100, "\r\nI/O error on file, block 700\r\n"},
-      {true, 1000 * 1024, "\r\nI/O error on file, block 1000\r\n"},
+      {false, 700 * 1024 + 100, allocation_error(700)},
+      {true, 1000 * 1024, allocation_error(1000)},
   };
   for (const full_disk_case& c : cases) {
     scratch_dir dir;
@@ -90,7 +74,7 @@ TEST(dbmake_e2e, a_full_disk_names_the_exact_block_and_leaves_nothing_behind) {
     const program_run run = run_program("dbmake", "2\n", options);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
-    EXPECT_TRUE(run.output.ends_with("\r\nAllocating blocks..." + c.message)) << escaped(run.output);
+    EXPECT_TRUE(run.output.ends_with(allocating + c.message)) << escaped(run.output);
     EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
   }
 }
@@ -101,8 +85,6 @@ TEST(dbmake_e2e, no_input_ends_the_run_silently) {
   options.close_input = true;
   const program_run run = run_program("dbmake", "", options);
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_TRUE(same_bytes(title + "\r\nWarning: one map equals 512 x 1024 bytes of storage."
-                                 "\r\nEnter number of maps to be allocated: ",
-                         run.output));
+  EXPECT_TRUE(same_bytes(title + warning + allocate_prompt, run.output));
   EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{}, *read_file(dir / "database.dat")));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbmake/expected_database.h"
+#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
 
@@ -16,29 +17,7 @@ using bytes = std::vector<std::uint8_t>;
 using fake_dos::fault;
 using fake_dos::op;
 
-const std::string title = "\r\nCreate/Expand Database File\r\n";
-const std::string warning = "\r\nWarning: one map equals 512 x 1024 bytes of storage.";
-const std::string allocate_prompt = "\r\nEnter number of maps to be allocated: ";
-const std::string expand_prompt = "\r\nEnter number of maps to expand database: ";
-const std::string allocating = "\r\nAllocating blocks...";
-const std::string writing_maps = "\r\nWriting map blocks...";
-const std::string writing_directory = "\r\nWriting global dir...";
-const std::string created = "\r\n\r\nDatabase created.";
-const std::string expanded = "\r\n\r\nDatabase expanded.";
-const std::string saving_error = "\r\nI/O error saving file to disk.";
-
-std::string exists(int blocks) { return "\r\nDatabase file exists (" + std::to_string(blocks) + " blocks).\a"; }
-std::string block_error(int n) { return "\r\nI/O error on block " + std::to_string(n); }
-std::string cut_back_error(int blocks) {
-  return "\r\nUnable to cut file back to " + std::to_string(blocks) + " blocks.";
-}
-
-// The start of a new database's and of an expansion's transcript, up to
-// the map pass.
-const std::string new_start = title + warning + allocate_prompt + allocating + writing_maps;
-std::string expansion_start(int blocks) {
-  return title + exists(blocks) + warning + expand_prompt + allocating + writing_maps;
-}
+using namespace dbmake_transcript;
 
 struct run_result {
   int exit_status = -1;
@@ -120,7 +99,7 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     const bytes before = database_of_blocks(c.blocks);
     const run_result r = run_once(before, std::to_string(c.maps) + "\n");
     EXPECT_EQ(exit_grown, r.exit_status);
-    EXPECT_TRUE(same_bytes(expansion_start(static_cast<int>(c.blocks)) + expanded, r.output));
+    EXPECT_TRUE(same_bytes(expansion_start(c.blocks) + expanded, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(before.size() + c.maps * 524288, r.file->size());
     EXPECT_TRUE(same_bytes(expected::expanded(before, c.maps), *r.file));
@@ -204,10 +183,9 @@ TEST(dbmake_run, refuses_counts_the_file_cannot_hold_naming_the_most_that_fit) {
         c.blocks == 0 ? std::nullopt : std::optional<bytes>(database_of_blocks(c.blocks));
     const run_result r = run_once(before, c.answer + "\n");
     const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
-                                            : title + exists(static_cast<int>(c.blocks)) + warning + expand_prompt;
+                                            : title + exists(c.blocks) + warning + expand_prompt;
     EXPECT_EQ(exit_not_grown, r.exit_status);
-    EXPECT_TRUE(same_bytes(
-        start + "\r\nToo many maps: no more than " + std::to_string(c.most) + " will fit in the file.", r.output));
+    EXPECT_TRUE(same_bytes(start + too_many_maps(c.most), r.output));
     EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
     EXPECT_EQ(0u, fake_dos::count_of(op::write));
     EXPECT_EQ(0u, fake_dos::count_of(op::reserve));
@@ -224,8 +202,6 @@ TEST(dbmake_run, refuses_untouched_a_file_that_is_not_a_database) {
     int blocks;
     std::string message;
   };
-  const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
-  const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
   bytes one_byte_over = expected::new_database(1);
   one_byte_over.push_back(0);
   const refusal_case cases[] = {
@@ -252,7 +228,7 @@ TEST(dbmake_run, a_read_only_file_cannot_be_opened) {
   fake_dos::add_file("database.dat", database_of_blocks(512), true);
   const run_result r = finish_run();
   EXPECT_EQ(exit_not_grown, r.exit_status);
-  EXPECT_TRUE(same_bytes(title + "\r\nError opening file\r\n", r.output));
+  EXPECT_TRUE(same_bytes(title + open_error, r.output));
   EXPECT_TRUE(same_bytes(database_of_blocks(512), *r.file));
 }
 
@@ -287,10 +263,9 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
       fake_dos::set_reserve_supported(reserve);
       const run_result r = finish_run();
       const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
-                                              : title + exists(static_cast<int>(c.blocks)) + warning + expand_prompt;
+                                              : title + exists(c.blocks) + warning + expand_prompt;
       EXPECT_EQ(exit_not_grown, r.exit_status);
-      EXPECT_TRUE(same_bytes(
-          start + allocating + "\r\nI/O error on file, block " + std::to_string(c.first_missing) + "\r\n", r.output));
+      EXPECT_TRUE(same_bytes(start + allocating + allocation_error(c.first_missing), r.output));
       EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
     }
   }
@@ -310,33 +285,33 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
   };
   const std::string exp = expansion_start(512);
   const failure_case cases[] = {
-      {"open", false, op::open_or_create, -1, 0, fault::refuse, title + "\r\nError opening file\r\n"},
-      {"length", false, op::length, -1, 0, fault::refuse, title + "\r\nError opening file\r\n"},
-      {"seek to the end", true, op::seek, 524288, 0, fault::refuse, title + exists(512) + "\r\nUnable to seek to eof."},
+      {"open", false, op::open_or_create, -1, 0, fault::refuse, title + open_error},
+      {"length", false, op::length, -1, 0, fault::refuse, title + open_error},
+      {"seek to the end", true, op::seek, 524288, 0, fault::refuse, title + exists(512) + seek_eof_error},
       {"seek to block 0 before asking", true, op::seek, 0, 0, fault::refuse,
-       title + exists(512) + "\r\nSeek error, block 0" + block_error(0)},
+       title + exists(512) + block_failure("Seek", 0)},
       {"read of block 0 before asking", true, op::read, -1, 0, fault::short_transfer,
-       title + exists(512) + "\r\nRead error, block 0" + block_error(0)},
+       title + exists(512) + block_failure("Read", 0)},
       {"write of block 0, new: last, once the rest is on disk", false, op::write, 1024, 2, fault::refuse,
-       new_start + writing_directory + "\r\nWrite error, block 0" + block_error(0)},
+       new_start + writing_directory + block_failure("Write", 0)},
       {"seek to a later map block, new", false, op::seek, 524288, 0, fault::refuse,
-       new_start + "\r\nSeek error, block 512" + block_error(512)},
+       new_start + block_failure("Seek", 512)},
       {"write of a later map block, new", false, op::write, 1024, 0, fault::short_transfer,
-       new_start + "\r\nWrite error, block 512" + block_error(512)},
+       new_start + block_failure("Write", 512)},
       {"write of the global directory", false, op::write, 1024, 1, fault::refuse,
-       new_start + writing_directory + "\r\nWrite error, block 1" + block_error(1)},
+       new_start + writing_directory + block_failure("Write", 1)},
       {"flush before block 0, new", false, op::flush, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
       {"flush after block 0, new", false, op::flush, -1, 1, fault::refuse, new_start + writing_directory + saving_error},
       {"directory flush", false, op::flush_directory, -1, 0, fault::refuse,
        new_start + writing_directory + saving_error},
       {"close, new", false, op::close, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
       {"write of a new map block", true, op::write, 1024, 1, fault::refuse,
-       exp + "\r\nWrite error, block 1024" + block_error(1024)},
+       exp + block_failure("Write", 1024)},
       {"flush before block 0 counts the maps", true, op::flush, -1, 0, fault::refuse, exp + saving_error},
       {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse,
-       exp + "\r\nRead error, block 0" + block_error(0)},
+       exp + block_failure("Read", 0)},
       {"write of block 0 with the new count", true, op::write, 1024, 2, fault::short_transfer,
-       exp + "\r\nWrite error, block 0" + block_error(0)},
+       exp + block_failure("Write", 0)},
       {"flush after block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
       {"close, expansion", true, op::close, -1, 0, fault::refuse, exp + saving_error},
   };
@@ -371,7 +346,7 @@ TEST(dbmake_run, a_failed_cut_back_is_reported) {
   };
   const cut_back_case cases[] = {
       {"cut back after a failed map block", false, op::write, 1024, 0, op::set_length,
-       new_start + "\r\nWrite error, block 512" + block_error(512) + cut_back_error(0)},
+       new_start + block_failure("Write", 512) + cut_back_error(0)},
       {"flush of the cut-back", false, op::flush_directory, -1, 0, op::flush,
        new_start + writing_directory + saving_error + cut_back_error(0)},
       {"reopen after a failed close", true, op::close, -1, 0, op::open,
@@ -449,7 +424,7 @@ TEST(dbmake_run, block_numbers_past_sixteen_bits_are_printed_whole) {
   prepare(std::nullopt, input);
   fake_dos::inject(at + 1, fault::refuse);
   const run_result r = finish_run();
-  EXPECT_TRUE(same_bytes(new_start + "\r\nWrite error, block 32768" + block_error(32768), r.output));
+  EXPECT_TRUE(same_bytes(new_start + block_failure("Write", 32768), r.output));
   EXPECT_TRUE(r.file && r.file->empty());
 }
 

@@ -5,7 +5,6 @@
 // the block's bytes, then the answers. The executable carries a pattern
 // outside the block so that any stray write shows.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +13,9 @@
 
 #include "cfgtalvo/config_block.h"
 #include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -25,10 +26,8 @@ constexpr std::string_view executable_name = "TALVO.EXE";
 constexpr std::size_t block_at = 26892;
 constexpr std::size_t block_bytes = 512;
 constexpr std::size_t tail_bytes = 300;
-constexpr std::array<dos_error, 4> errors{dos_error::general_failure, dos_error::write_fault, dos_error::access_denied,
-                                          dos_error::too_many_open_files};
-constexpr std::string_view saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
-constexpr std::string_view not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
+using cfgtalvo_transcript::not_saved;
+using cfgtalvo_transcript::saved;
 
 std::uint8_t pattern(std::size_t at) { return static_cast<std::uint8_t>(at * 7 + 3); }
 
@@ -37,11 +36,9 @@ std::uint8_t pattern(std::size_t at) { return static_cast<std::uint8_t>(at * 7 +
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_input in{{data, size}};
   const std::uint8_t flags = in.byte();
-  const std::size_t fault_at = in.byte();
-  const dos_error error = errors[in.byte() % errors.size()];
+  const fuzz_fault fault = read_fault(flags, in);
   const std::size_t short_length = in.word() % block_bytes;
   const auto block = in.bytes(block_bytes);
-  const unsigned fault_kind = flags & 3;
   const bool short_executable = (flags & 0x10) != 0;
 
   bytes start(block_at + (short_executable ? short_length : block_bytes + tail_bytes));
@@ -55,11 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string answers((flags & 0x04) != 0 ? std::string(executable_name) + "\n" : "");
   answers += in.text();
   fake_dos::set_input(answers);
-  if (fault_kind != 0)
-    fake_dos::inject(fault_at, fault_kind == 1 ? fake_dos::fault::refuse
-                               : fault_kind == 2 ? fake_dos::fault::short_transfer
-                                                 : fake_dos::fault::kill,
-                     error);
+  inject(fault);
 
   int code = exit_done;
   bool killed = false;

@@ -6,7 +6,6 @@
 // sound database of 1 or 2 groups with fuzzed bytes patched in), then the
 // answers.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +14,10 @@
 #include <vector>
 
 #include "dbmake/dbmake_run.h"
+#include "dbmake/expected_database.h"
+#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -31,30 +33,12 @@ constexpr std::size_t free_count_at = 1018;
 constexpr std::size_t map_count_at = 1022;
 constexpr std::int64_t room_step = 16 * 1024;
 
-constexpr std::array<dos_error, 4> errors{dos_error::general_failure, dos_error::write_fault, dos_error::access_denied,
-                                          dos_error::too_many_open_files};
 
 unsigned word_at(const bytes& file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
 
 bool is_map_block(const bytes& file, std::size_t n) {
   const std::size_t at = n * block;
   return file.size() >= at + block && file[at] == 1 && file[at + own_type_at] == 1;
-}
-
-// Written out here, apart from the program's own builders.
-bytes sound_database(std::size_t groups) {
-  bytes file(groups * group, 0);
-  for (std::size_t g = 0; g < groups; ++g) {
-    const std::size_t at = g * group;
-    file[at] = 1;
-    file[at + own_type_at] = 1;
-    file[at + free_count_at] = g == 0 ? 510 % 256 : 511 % 256;
-    file[at + free_count_at + 1] = 1;
-  }
-  file[1] = 2;
-  file[block + own_type_at] = 2;
-  file[map_count_at] = static_cast<std::uint8_t>(groups);
-  return file;
 }
 
 // Block 0 counts no group whose map block is missing.
@@ -86,8 +70,9 @@ std::size_t count_since(std::size_t from, fake_dos::op kind) {
 
 void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
   const std::optional<bytes> after = fake_dos::file(name);
-  const bool told_success = output.ends_with("\r\n\r\nDatabase created.") || output.ends_with("\r\n\r\nDatabase expanded.");
-  if (!contains(output, "\r\nAllocating blocks...")) {
+  const bool told_success =
+      output.ends_with(dbmake_transcript::created) || output.ends_with(dbmake_transcript::expanded);
+  if (!contains(output, dbmake_transcript::allocating)) {
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::write) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
@@ -112,12 +97,12 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
   const bool fresh = old.empty();
   for (std::size_t g = 0; g < added; ++g) check_new_map_block(file, first_new + g * group_blocks, fresh && g == 0);
   if (fresh) {
-    FUZZ_CHECK(output.ends_with("created."));
+    FUZZ_CHECK(output.ends_with(dbmake_transcript::created));
     FUZZ_CHECK(word_at(file, map_count_at) == added);
     FUZZ_CHECK(file[1] == 2 && file[block + own_type_at] == 2);
     FUZZ_CHECK(std::count(file.begin() + block, file.begin() + 2 * block, 0) == static_cast<long>(block - 1));
   } else {
-    FUZZ_CHECK(output.ends_with("expanded."));
+    FUZZ_CHECK(output.ends_with(dbmake_transcript::expanded));
     FUZZ_CHECK(word_at(file, map_count_at) == ((word_at(old, map_count_at) + added) & 0xFFFF));
     FUZZ_CHECK(std::equal(old.begin(), old.begin() + map_count_at, file.begin()));
     FUZZ_CHECK(std::equal(old.begin() + block, old.end(), file.begin() + block));
@@ -143,10 +128,8 @@ int run() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_input in{{data, size}};
   const std::uint8_t flags = in.byte();
-  const std::size_t fault_at = in.byte();
-  const dos_error error = errors[in.byte() % errors.size()];
+  const fuzz_fault fault = read_fault(flags, in);
   const std::int64_t room = in.byte() * room_step;
-  const unsigned fault_kind = flags & 3;
   const unsigned file_kind = (flags >> 2) & 3;
 
   std::optional<bytes> start;
@@ -156,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = bytes(part.begin(), part.end());
     if (file_kind == 2) start->resize((start->size() + block - 1) / block * block, 0);
   } else if (file_kind == 3) {
-    start = sound_database(1 + (flags >> 7));
+    start = expected::new_database(1 + (flags >> 7));
     const std::size_t at = std::size_t{in.word()} * 16 % start->size();
     const auto patch = in.bytes(in.byte());
     for (std::size_t i = 0; i < patch.size() && at + i < start->size(); ++i) (*start)[at + i] = patch[i];
@@ -167,11 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (start) fake_dos::add_file(name, *start);
   fake_dos::set_disk_limit(static_cast<std::int64_t>(start.value_or(bytes{}).size()) + room);
   fake_dos::set_input(in.text());
-  if (fault_kind != 0)
-    fake_dos::inject(fault_at, fault_kind == 1 ? fake_dos::fault::refuse
-                               : fault_kind == 2 ? fake_dos::fault::short_transfer
-                                                 : fake_dos::fault::kill,
-                     error);
+  inject(fault);
   int code = exit_not_grown;
   try {
     code = run();

@@ -13,7 +13,9 @@
 
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+#include "libinit/dialogue_golden.h"
 #include "libinit/libinit_run.h"
 #include "libinit/library_golden.h"
 
@@ -22,16 +24,8 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 constexpr std::array<std::string_view, 4> existing_names{"ROUTINES.DAT", "LIB.DAT", "SUB/LIB.DAT", "SUB"};
-constexpr std::array<dos_error, 4> errors{dos_error::general_failure, dos_error::write_fault, dos_error::access_denied,
-                                          dos_error::too_many_open_files};
-constexpr std::array<std::string_view, 3> write_errors{"\r\n\n-- File Write Error --\r\n\n",
-                                                      "\r\n\nDISK WRITE ERROR - CHECK FOR DISK FULL\r\n",
-                                                      "\r\n\n FATAL LSEEK ERROR - ABORTING"};
-constexpr std::string_view closing = "\r\n\nterminating LIBINIT.EXE\r\n\n";
-constexpr std::string_view created = "\r\n\nFILE HAS BEEN CREATED\r\n";
-
 bool told_write_error(std::string_view output) {
-  for (const std::string_view message : write_errors)
+  for (const std::string& message : {golden::write_refused, golden::disk_full, golden::seek_error})
     if (contains(output, message)) return true;
   return false;
 }
@@ -41,11 +35,9 @@ bool told_write_error(std::string_view output) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_input in{{data, size}};
   const std::uint8_t flags = in.byte();
-  const std::size_t fault_at = in.byte();
-  const dos_error error = errors[in.byte() % errors.size()];
+  const fuzz_fault fault = read_fault(flags, in);
   const std::uint8_t room = in.byte();
   const auto part = in.bytes(in.word() % 4096);
-  const unsigned fault_kind = flags & 3;
 
   fake_dos::reset();
   if ((flags & 0x04) != 0) fake_dos::add_directory("SUB");
@@ -59,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Room counts every file's bytes; 255 leaves the disk unlimited.
   if (room != 255) fake_dos::set_disk_limit(static_cast<std::int64_t>(part.size()) + room * 16);
   fake_dos::set_input(in.text());
-  if (fault_kind != 0)
-    fake_dos::inject(fault_at, fault_kind == 1 ? fake_dos::fault::refuse
-                               : fault_kind == 2 ? fake_dos::fault::short_transfer
-                                                 : fake_dos::fault::kill,
-                     error);
+  inject(fault);
   const std::map<std::string, fake_dos::fake_file> before = fake_dos::state().files;
 
   bool killed = false;
@@ -75,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     killed = true;
   }
   const std::string& output = fake_dos::output();
-  if (!killed) FUZZ_CHECK(output.ends_with(closing));
-  if (!contains(output, created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
+  if (!killed) FUZZ_CHECK(output.ends_with(golden::closing));
+  if (!contains(output, golden::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
 
   const auto& after = fake_dos::state().files;
   for (const auto& [name, file] : before) {

@@ -1,34 +1,23 @@
 // The real program on the real file system.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "libinit/dialogue_golden.h"
 #include "libinit/library_golden.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-run_options in(const scratch_dir& dir) {
-  run_options options;
-  options.directory = dir.path;
-  return options;
-}
 
 // Every entry under `root` with what it is: a file's bytes, "<dir>" or the
 // target of a symbolic link.
@@ -44,56 +33,6 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
       out[name] = as_string(*read_file(entry.path().string()));
   }
   return out;
-}
-
-// run_program sets its limits before exec, where the dynamic loader still
-// needs a descriptor of its own; this lowers the open-files limit once the
-// program has started to talk and so is past loading.
-program_run run_with_descriptors_spent(const std::string& directory, const std::string& answers) {
-  int to_child[2];
-  int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
-  const std::string binary = program_path("libinit");
-  // A sanitized build's leak check needs descriptors of its own at exit.
-  const char* inherited_options = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer_options = std::string(inherited_options ? inherited_options : "") + ":detect_leaks=0";
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("ASAN_OPTIONS", sanitizer_options.c_str(), 1);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  program_run run;
-  char chunk[4096];
-  auto read_some = [&] {
-    const ssize_t n = read(from_child[0], chunk, sizeof chunk);
-    if (n > 0) run.output.append(chunk, static_cast<std::size_t>(n));
-    return n > 0;
-  };
-  // Output comes from main, so the loader is done; every descriptor from 3
-  // on is now out of reach.
-  read_some();
-  const rlimit limit{3, 3};
-  if (prlimit(pid, RLIMIT_NOFILE, &limit, nullptr) != 0) throw std::runtime_error("prlimit failed");
-  std::signal(SIGPIPE, SIG_IGN);
-  if (write(to_child[1], answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()))
-    throw std::runtime_error("write failed");
-  close(to_child[1]);
-  while (read_some()) {
-  }
-  close(from_child[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  return run;
 }
 
 }  // namespace
@@ -179,7 +118,7 @@ TEST(libinit_e2e, a_file_size_limit_is_a_full_disk) {
 
 TEST(libinit_e2e, too_many_open_files_ends_the_run_creating_nothing) {
   scratch_dir dir;
-  const program_run run = run_with_descriptors_spent(dir.path, "y\n\n");
+  const program_run run = run_with_descriptors_spent("libinit", dir.path, "y\n\n");
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::too_many_files + golden::closing, run.output));
   EXPECT_TRUE(snapshot(dir.path).empty());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
@@ -20,19 +21,9 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 using campaign::fault;
 using campaign::op;
+using namespace cfgtalvo_transcript;
 
 const std::string exe = "TALVO.EXE";
-const std::string banner =
-    "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n\r\n"
-    "Starting with TALVO version 6.00, TALVO.EXE may be renamed.\r\n"
-    "CFGTALVO will now alter any named interpreter in any directory.\r\n"
-    "Therefore, enter full path & filename you want to edit.\r\n"
-    "(for example: C:\\MYTALVO\\TALVOB.EXE): ";
-const std::string box =
-    "\r\n\n\a*********************************\r\n* TALVO.EXE VERSION # IS NOT    *\r\n"
-    "* COMPATABLE WITH THIS CFGTALVO *\r\n*********************************\r\n\n";
-const std::string saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
-const std::string not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
 const std::string input_ended = "\r\n";
 
 // The path, then one answer line after another: every editor changes its
@@ -134,7 +125,7 @@ expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std:
       return {ending::not_saved, not_saved, before};
     case op::read:
       // A block delivered in part is no block.
-      if (what == fault::short_transfer) return {ending::incompatible, box, before};
+      if (what == fault::short_transfer) return {ending::incompatible, incompatible_box, before};
       return {ending::banner_again, banners_for_later_answers(), before};
     case op::write: {
       if (what != fault::short_transfer) return {ending::not_saved, not_saved, before};

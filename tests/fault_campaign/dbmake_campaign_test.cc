@@ -10,6 +10,7 @@
 
 #include "dbmake/dbmake_run.h"
 #include "dbmake/expected_database.h"
+#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
@@ -20,28 +21,9 @@ using bytes = std::vector<std::uint8_t>;
 using campaign::fault;
 using campaign::op;
 
-const std::string database = "database.dat";
-const std::string title = "\r\nCreate/Expand Database File\r\n";
-const std::string warning = "\r\nWarning: one map equals 512 x 1024 bytes of storage.";
-const std::string allocate_prompt = "\r\nEnter number of maps to be allocated: ";
-const std::string expand_prompt = "\r\nEnter number of maps to expand database: ";
-const std::string allocating = "\r\nAllocating blocks...";
-const std::string writing_maps = "\r\nWriting map blocks...";
-const std::string writing_directory = "\r\nWriting global dir...";
-const std::string created = "\r\n\r\nDatabase created.";
-const std::string expanded = "\r\n\r\nDatabase expanded.";
-const std::string open_error = "\r\nError opening file\r\n";
-const std::string seek_eof_error = "\r\nUnable to seek to eof.";
-const std::string saving_error = "\r\nI/O error saving file to disk.";
-const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
-const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
+using namespace dbmake_transcript;
 
-std::string exists(std::size_t blocks) { return "\r\nDatabase file exists (" + std::to_string(blocks) + " blocks).\a"; }
-std::string block_failure(const char* what, std::int64_t n) {
-  return "\r\n" + std::string(what) + " error, block " + std::to_string(n) + "\r\nI/O error on block " +
-         std::to_string(n);
-}
-std::string allocation_error(std::int64_t n) { return "\r\nI/O error on file, block " + std::to_string(n) + "\r\n"; }
+const std::string database = "database.dat";
 
 // same_bytes, without its copies when the files agree: they are a
 // megabyte or two, compared hundreds of times.
@@ -119,10 +101,8 @@ std::string input_of(const scenario& s) { return std::to_string(s.maps) + "\n"; 
 // The transcript of a run that grows `before` (none or empty: a new file) by
 // `maps`.
 std::string success_transcript(const std::optional<bytes>& before) {
-  if (!before || before->empty())
-    return title + warning + allocate_prompt + allocating + writing_maps + writing_directory + created;
-  return title + exists(before->size() / expected::block) + warning + expand_prompt + allocating + writing_maps +
-         expanded;
+  if (!before || before->empty()) return new_start + writing_directory + created;
+  return expansion_start(before->size() / expected::block) + expanded;
 }
 
 bytes grown(const std::optional<bytes>& before, std::size_t maps) {

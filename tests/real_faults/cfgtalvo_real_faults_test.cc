@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
-#include "tests/real_faults/descriptors_spent.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -15,23 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace cfgtalvo_transcript;
 
-const std::string banner =
-    "\r\nCFGTALVO - version 5.4 setup utility February 1990\r\n\r\n"
-    "Starting with TALVO version 6.00, TALVO.EXE may be renamed.\r\n"
-    "CFGTALVO will now alter any named interpreter in any directory.\r\n"
-    "Therefore, enter full path & filename you want to edit.\r\n"
-    "(for example: C:\\MYTALVO\\TALVOB.EXE): ";
-const std::string saved = "\r\n\nThe new configuration of TALVO is saved\r\n";
-const std::string not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n";
 // Enter at every question of the ten editors.
 const std::string all_enter = "TALVO.EXE\n" + std::string(10, '\n');
-
-run_options in(const scratch_dir& dir) {
-  run_options options;
-  options.directory = dir.path;
-  return options;
-}
 
 // The executable after an all-Enter save: only the zero byte after the path.
 std::vector<std::uint8_t> saved_unchanged() {
@@ -76,12 +64,7 @@ TEST(cfgtalvo_real_faults, dev_full_reads_as_an_incompatible_block_and_gets_noth
   scratch_dir dir;
   const program_run run = run_program("cfgtalvo", "/dev/full\n", in(dir));
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_TRUE(same_bytes(banner + "/dev/full\r" +
-                             "\r\n\n\a*********************************\r\n"
-                             "* TALVO.EXE VERSION # IS NOT    *\r\n"
-                             "* COMPATABLE WITH THIS CFGTALVO *\r\n"
-                             "*********************************\r\n\n",
-                         run.output));
+  EXPECT_TRUE(same_bytes(banner + "/dev/full\r" + incompatible_box, run.output));
 }
 
 TEST(cfgtalvo_real_faults, names_that_cannot_be_opened_bring_the_banner_again) {

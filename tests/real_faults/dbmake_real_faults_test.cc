@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dbmake/expected_database.h"
-#include "tests/real_faults/descriptors_spent.h"
+#include "dbmake/expected_transcript.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -15,20 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string title = "\r\nCreate/Expand Database File\r\n";
-const std::string open_error = "\r\nError opening file\r\n";
-const std::string warning = "\r\nWarning: one map equals 512 x 1024 bytes of storage.";
-const std::string new_prompt = warning + "\r\nEnter number of maps to be allocated: ";
-const std::string expand_prompt = "\r\nDatabase file exists (512 blocks).\a" + warning +
-                                  "\r\nEnter number of maps to expand database: ";
-const std::string allocating = "\r\nAllocating blocks...";
-
-run_options in(const scratch_dir& dir) {
-  run_options options;
-  options.directory = dir.path;
-  return options;
-}
+using namespace dbmake_transcript;
 
 }  // namespace
 
@@ -56,9 +44,8 @@ TEST(dbmake_real_faults, a_file_size_limit_names_the_first_block_that_did_not_fi
     const program_run run = run_program("dbmake", r.existing ? "1\n" : "2\n", options);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
-    EXPECT_TRUE(same_bytes(title + (r.existing ? expand_prompt : new_prompt) + allocating +
-                               "\r\nI/O error on file, block " + std::to_string(r.block) + "\r\n",
-                           run.output));
+    const std::string prompt = r.existing ? exists(512) + warning + expand_prompt : warning + allocate_prompt;
+    EXPECT_TRUE(same_bytes(title + prompt + allocating + allocation_error(r.block), run.output));
     const auto file = read_file(dir / "database.dat");
     ASSERT_TRUE(file);
     EXPECT_TRUE(same_bytes(old, *file));
@@ -71,7 +58,7 @@ TEST(dbmake_real_faults, a_limit_the_database_just_fits_in_is_no_failure) {
   options.file_size_limit = 2 * 512 * 1024;
   const program_run run = run_program("dbmake", "2\n", options);
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_TRUE(run.output.ends_with("\r\n\r\nDatabase created.")) << escaped(run.output);
+  EXPECT_TRUE(run.output.ends_with(created)) << escaped(run.output);
   EXPECT_TRUE(same_bytes(expected::new_database(2), *read_file(dir / "database.dat")));
 }
 
@@ -81,9 +68,7 @@ TEST(dbmake_real_faults, a_database_that_is_dev_full_is_told_and_never_called_cr
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);
   // A device cannot be cut back, and the run says so.
-  EXPECT_TRUE(same_bytes(title + new_prompt + allocating +
-                             "\r\nI/O error on file, block 0\r\n"
-                             "\r\nUnable to cut file back to 0 blocks.",
+  EXPECT_TRUE(same_bytes(title + warning + allocate_prompt + allocating + allocation_error(0) + cut_back_error(0),
                          run.output));
   EXPECT_EQ("/dev/full", fs::read_symlink(dir / "database.dat").string());
 }

@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-run_options in(const scratch_dir& dir) {
-  run_options options;
-  options.directory = dir.path;
-  return options;
-}
-
 }  // namespace
 
 TEST(libinit_real_faults, a_file_size_limit_at_block_ends_is_a_full_disk) {

@@ -9,6 +9,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
+run_options in(const scratch_dir& dir) {
+  run_options options;
+  options.directory = dir.path;
+  return options;
+}
+
 std::string program_path(const std::string& name) { return std::string(TALVO_BIN_DIR) + "/" + name; }
 
 program_run run_program(const std::string& name, const std::string& input, const run_options& options) {
@@ -49,15 +57,20 @@ program_run run_program(const std::string& name, const std::string& input, const
     }
     close(fd);
   });
+  const program_run run = collect_child(pid, from_child[0]);
+  feeder.join();
+  return run;
+}
+
+program_run collect_child(int pid, int output_fd) {
   program_run run;
   char chunk[4096];
   for (;;) {
-    const ssize_t n = read(from_child[0], chunk, sizeof chunk);
+    const ssize_t n = read(output_fd, chunk, sizeof chunk);
     if (n <= 0) break;
     run.output.append(chunk, static_cast<std::size_t>(n));
   }
-  close(from_child[0]);
-  feeder.join();
+  close(output_fd);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);

@@ -18,7 +18,16 @@ struct program_run {
   int signal = 0;       // the signal that ended it, or 0
 };
 
+struct scratch_dir;
+
+// Runs in `dir`, with no limits.
+run_options in(const scratch_dir& dir);
+
 // The path of a program built beside the tests ("dbmake", "cfgtalvo", "libinit").
 std::string program_path(const std::string& name);
 
 program_run run_program(const std::string& name, const std::string& input, const run_options& options);
+
+// Reads the child's standard output from `output_fd` to its end, closes it,
+// and waits for the child `pid` to end.
+program_run collect_child(int pid, int output_fd);

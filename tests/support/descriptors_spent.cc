@@ -1,4 +1,4 @@
-#include "tests/real_faults/descriptors_spent.h"
+#include "tests/support/descriptors_spent.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -76,18 +76,7 @@ program_run run_with_descriptors_spent(const std::string& name, const std::strin
   const rlimit limit{3, 3};
   if (prlimit(pid, RLIMIT_NOFILE, &limit, nullptr) != 0) throw std::runtime_error("prlimit failed");
 
-  program_run run;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = read(from_child[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    run.output.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(from_child[0]);
+  program_run run = collect_child(pid, from_child[0]);
   run.output.erase(0, filler);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
