@@ -36,6 +36,19 @@ wait_for() {
   return 1
 }
 
+# Waits until the program has its terminal in non-canonical mode, reading its
+# own line: keys sent earlier would be edited and echoed by the terminal.
+wait_for_line_input() {
+  local pane=$1 tty
+  tty=$(tmx display-message -p -t "$pane" '#{pane_tty}')
+  for _ in $(seq 100); do
+    stty -a -F "$tty" 2>/dev/null | grep -qE '(^| )-icanon( |$)' && return 0
+    sleep 0.1
+  done
+  fail "$pane never started its own line input"
+  return 1
+}
+
 expect_screen() {
   local pane=$1 text="${2%"${2##*[! ]}"}"
   screen "$pane" | grep -qF -- "$text" || { fail "$pane does not show: $text"; screen "$pane"; }
@@ -54,8 +67,10 @@ start() {
 start libinit
 tmx send-keys -t libinit "$bin_dir/libinit" Enter
 wait_for libinit "Do you want to create a new library file (Y/N) ? "
+wait_for_line_input libinit
 tmx send-keys -t libinit "yyyyyyyyyyyy" Enter
 wait_for libinit "Enter pathname of desired data file : "
+wait_for_line_input libinit
 expect_screen libinit "(Y/N) ? yyyyyyyyy"
 if screen libinit | grep -qF "yyyyyyyyyy"; then fail "libinit showed more than 9 characters"; fi
 tmx send-keys -t libinit "lib.datx" BSpace Enter
@@ -80,6 +95,7 @@ size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 start cfgtalvo
 tmx send-keys -t cfgtalvo "$bin_dir/cfgtalvo" Enter
 wait_for cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): "
+wait_for_line_input cfgtalvo
 tmx send-keys -t cfgtalvo "abc" BSpace
 wait_for cfgtalvo "TALVOB.EXE): ab"
 tmx send-keys -t cfgtalvo C-c
