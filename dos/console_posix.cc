@@ -48,6 +48,13 @@ void install_restorers() {
 }  // namespace
 
 void console_device_write(std::string_view bytes) {
+  // A reader of the transcript that goes away must not stop a run half-way
+  // through its file: the output is lost, the file work goes on.
+  static const bool pipe_signal_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)pipe_signal_ignored;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);

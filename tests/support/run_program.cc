@@ -29,7 +29,16 @@ program_run run_program(const std::string& name, const std::string& input, const
   if (pid == 0) {
     dup2(options.close_input ? open("/dev/null", O_RDONLY) : to_child[0], STDIN_FILENO);
     dup2(from_child[1], STDOUT_FILENO);
+    if (options.output_unread) {
+      int unread[2];
+      if (pipe(unread) != 0) _exit(126);
+      close(unread[0]);
+      dup2(unread[1], STDOUT_FILENO);
+      close(unread[1]);
+    }
     for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    // As started from a shell: the tests' own dispositions are not inherited.
+    std::signal(SIGPIPE, SIG_DFL);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     std::signal(SIGXFSZ, SIG_IGN);
     if (options.file_size_limit) {

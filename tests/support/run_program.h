@@ -10,6 +10,7 @@ struct run_options {
   std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
   std::optional<long> open_files_limit;     // RLIMIT_NOFILE
   bool close_input = false;                 // no standard input at all
+  bool output_unread = false;               // standard output is a pipe nobody reads
 };
 
 struct program_run {
