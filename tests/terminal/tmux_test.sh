@@ -90,6 +90,51 @@ expect_screen dbmake "Writing global dir..."
 size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 [ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
 
+# Waits until the text (a fixed string) stands at least n times on the pane.
+wait_for_count() {
+  local pane=$1 text="${2%"${2##*[! ]}"}" n=$3
+  for _ in $(seq 100); do
+    [ "$(screen "$pane" | grep -cF -- "$text")" -ge "$n" ] && return 0
+    sleep 0.1
+  done
+  fail "$pane never showed $n times: $text"
+  echo "---- screen of $pane"; screen "$pane"; echo "----"
+  return 1
+}
+
+# Answers the question that has just come up `n` times on the pane.
+answer() {
+  local pane=$1 question=$2 n=$3
+  shift 3
+  wait_for_count "$pane" "$question" "$n" && wait_for_line_input "$pane" && tmx send-keys -t "$pane" "$@"
+}
+
+# cfgtalvo: a whole dialogue over a small executable with a version 5.4
+# block, the path typed in lower case, a Backspace correction at the I/O
+# drive, Enter everywhere else.
+start cfgsave
+head -c 28000 /dev/zero >"$work/cfgsave/TALVO.EXE"
+printf '5.4' | dd of="$work/cfgsave/TALVO.EXE" bs=1 seek=$((26892 + 15)) conv=notrunc status=none
+tmx send-keys -t cfgsave "$bin_dir/cfgtalvo" Enter
+change_it="Do you want to change it? (Y/N)"
+answer cfgsave "TALVOB.EXE): " 1 "talvo.exe" Enter
+answer cfgsave "Enter partition size in bytes (0): " 1 Enter
+answer cfgsave "Enter default I/O drive -- A-P,* -- (A): " 1 "cx" BSpace Enter
+answer cfgsave "$change_it" 1 Enter
+answer cfgsave "Enter default error message drive -- A-P,* -- (A): " 1 Enter
+answer cfgsave "Do you want to change the error message file name? (Y/N)" 1 Enter
+answer cfgsave "$change_it" 2 Enter
+answer cfgsave "$change_it" 3 Enter
+answer cfgsave "$change_it" 4 Enter
+answer cfgsave "$change_it" 5 Enter
+answer cfgsave "Enter number of significant digits   (0): " 1 Enter
+wait_for cfgsave "The new configuration of TALVO is saved"
+expect_screen cfgsave "Enter default I/O drive -- A-P,* -- (A): c"
+drive=$(od -An -tu1 -j $((26892 + 5)) -N1 "$work/cfgsave/TALVO.EXE" | tr -d ' ')
+[ "$drive" = 2 ] || fail "cfgtalvo stored I/O drive $drive, not 2 (C)"
+size=$(stat -c %s "$work/cfgsave/TALVO.EXE")
+[ "$size" = 28000 ] || fail "cfgtalvo changed the executable's length to $size"
+
 # cfgtalvo: Ctrl-C at a question ends the program and gives the terminal
 # back with echo and canonical input on.
 start cfgtalvo
