@@ -14,7 +14,7 @@ namespace {
 
 using namespace cfgtalvo_transcript;
 
-TEST(CfgtalvoProgram, WholeTranscriptAndSave) {
+TEST(cfgtalvo_program, whole_transcript_and_save) {
   scratch_dir dir;
   ::mkdir((dir / "Bin").c_str(), 0755);
   write_file(dir / "Bin/TALVO.EXE", test_executable());
@@ -63,7 +63,7 @@ TEST(CfgtalvoProgram, WholeTranscriptAndSave) {
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "Bin/TALVO.EXE")));
 }
 
-TEST(CfgtalvoProgram, ReadOnlyExecutableIsRefusedEvenForRoot) {
+TEST(cfgtalvo_program, read_only_executable_is_refused_even_for_root) {
   scratch_dir dir;
   const auto file = test_executable();
   write_file(dir / "TALVO.EXE", file);
@@ -74,7 +74,7 @@ TEST(CfgtalvoProgram, ReadOnlyExecutableIsRefusedEvenForRoot) {
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
 }
 
-TEST(CfgtalvoProgram, ClosedInputEndsWithALineBreakAndWritesNothing) {
+TEST(cfgtalvo_program, closed_input_ends_with_a_line_break_and_writes_nothing) {
   scratch_dir dir;
   const auto file = test_executable();
   write_file(dir / "TALVO.EXE", file);

@@ -24,7 +24,7 @@ void open_fixture(std::vector<std::uint8_t> bytes) {
   ASSERT_EQ(open_executable(exe), block_outcome::success);
 }
 
-TEST(ConfigBlock, StartsZeroButThePathMaximum) {
+TEST(config_block, starts_zero_but_the_path_maximum) {
   config_buffer()[100] = 9;
   reset_config_block();
   std::vector<std::uint8_t> expected(512, 0);
@@ -32,7 +32,7 @@ TEST(ConfigBlock, StartsZeroButThePathMaximum) {
   EXPECT_TRUE(same_bytes(expected, buffer_bytes()));
 }
 
-TEST(ConfigBlock, ReadsTheWholeBlockAtItsOffsetInOneTransfer) {
+TEST(config_block, reads_the_whole_block_at_its_offset_in_one_transfer) {
   const auto file = test_executable();
   open_fixture(file);
   ASSERT_EQ(read_config_block(), block_outcome::success);
@@ -47,7 +47,7 @@ TEST(ConfigBlock, ReadsTheWholeBlockAtItsOffsetInOneTransfer) {
   EXPECT_EQ(t[2].count, 512);
 }
 
-TEST(ConfigBlock, OnlyAWholeBlockTaggedFivePointFourIsCompatible) {
+TEST(config_block, only_a_whole_block_tagged_five_point_four_is_compatible) {
   const struct {
     std::size_t length;
     std::string_view tag;
@@ -79,7 +79,7 @@ TEST(ConfigBlock, OnlyAWholeBlockTaggedFivePointFourIsCompatible) {
   EXPECT_TRUE(config_block_compatible());
 }
 
-TEST(ConfigBlock, ReadFailsWhenTheSeekOrTheReadFails) {
+TEST(config_block, read_fails_when_the_seek_or_the_read_fails) {
   for (const std::size_t op : {1u, 2u}) {
     open_fixture(test_executable());
     fake_dos::inject(op, fake_dos::fault::refuse, dos_error::read_fault);
@@ -88,7 +88,7 @@ TEST(ConfigBlock, ReadFailsWhenTheSeekOrTheReadFails) {
   }
 }
 
-TEST(ConfigBlock, WritesTheWholeBufferAtItsOffsetThenFlushes) {
+TEST(config_block, writes_the_whole_buffer_at_its_offset_then_flushes) {
   const auto file = test_executable();
   open_fixture(file);
   ASSERT_EQ(read_config_block(), block_outcome::success);
@@ -108,7 +108,7 @@ TEST(ConfigBlock, WritesTheWholeBufferAtItsOffsetThenFlushes) {
   EXPECT_EQ(t[5].kind, fake_dos::op::flush);
 }
 
-TEST(ConfigBlock, WriteFailsUnlessTheWholeBlockReachesTheDisk) {
+TEST(config_block, write_fails_unless_the_whole_block_reaches_the_disk) {
   const struct {
     std::size_t op;
     fake_dos::fault what;
@@ -126,7 +126,7 @@ TEST(ConfigBlock, WriteFailsUnlessTheWholeBlockReachesTheDisk) {
   }
 }
 
-TEST(ConfigBlock, PathWithAZeroByteIsNotOpened) {
+TEST(config_block, path_with_a_zero_byte_is_not_opened) {
   fake_dos::reset();
   fake_dos::add_file("A", test_executable());
   reset_config_block();
@@ -134,7 +134,7 @@ TEST(ConfigBlock, PathWithAZeroByteIsNotOpened) {
   EXPECT_EQ(fake_dos::open_handles(), 0u);
 }
 
-TEST(ConfigBlock, PartitionSizeIsLittleEndian) {
+TEST(config_block, partition_size_is_little_endian) {
   reset_config_block();
   store_partition_size(0x1234);
   EXPECT_EQ(config_buffer()[28], 0x34);

@@ -23,7 +23,7 @@ void answer_with(std::string_view typed) {
   read_answer_line();
 }
 
-TEST(ReadAnswer, PrintsPromptThenLineBreakAndKeepsTheText) {
+TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
   console_with("\n");
   EXPECT_EQ(read_answer("Q? $"), 0);
   EXPECT_TRUE(same_bytes("Q? \r\r\n", fake_dos::output()));
@@ -36,7 +36,7 @@ TEST(ReadAnswer, PrintsPromptThenLineBreakAndKeepsTheText) {
   EXPECT_TRUE(same_bytes(longest + "\r\r\n", fake_dos::output()));
 }
 
-TEST(ReadAnswer, EndOfInputEndsTheRunWithALineBreak) {
+TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {
   console_with("");
   try {
     read_answer("Q? $");
@@ -47,7 +47,7 @@ TEST(ReadAnswer, EndOfInputEndsTheRunWithALineBreak) {
   EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
 }
 
-TEST(AskYesNo, FirstCharacterDecides) {
+TEST(ask_yes_no, first_character_decides) {
   const struct {
     std::string_view typed;
     yes_no expected;
@@ -64,7 +64,7 @@ TEST(AskYesNo, FirstCharacterDecides) {
   }
 }
 
-TEST(AskDrive, ShowsTheCurrentDrive) {
+TEST(ask_drive, shows_the_current_drive) {
   const struct {
     std::uint8_t current;
     std::string_view shown;
@@ -76,7 +76,7 @@ TEST(AskDrive, ShowsTheCurrentDrive) {
   }
 }
 
-TEST(AskDrive, JudgesTheAnswer) {
+TEST(ask_drive, judges_the_answer) {
   const struct {
     std::string_view typed;
     answer outcome;
@@ -99,7 +99,7 @@ TEST(AskDrive, JudgesTheAnswer) {
   }
 }
 
-TEST(ParseDecimal, JudgesWithinTheLimitAndTellsEachRefusalOnce) {
+TEST(parse_decimal, judges_within_the_limit_and_tells_each_refusal_once) {
   const struct {
     std::uint8_t limit;
     std::string_view typed;
@@ -125,7 +125,7 @@ TEST(ParseDecimal, JudgesWithinTheLimitAndTellsEachRefusalOnce) {
   }
 }
 
-TEST(ParseCharCode, DecimalAndHexadecimal) {
+TEST(parse_char_code, decimal_and_hexadecimal) {
   const struct {
     std::string_view typed;
     bool valid;
@@ -151,7 +151,7 @@ TEST(ParseCharCode, DecimalAndHexadecimal) {
   }
 }
 
-TEST(DigitValues, EveryByte) {
+TEST(digit_values, every_byte) {
   for (unsigned c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     const bool decimal = c >= '0' && c <= '9';
@@ -164,7 +164,7 @@ TEST(DigitValues, EveryByte) {
   EXPECT_EQ(hex_digit_value('F'), 15);
 }
 
-TEST(Printers, Numbers) {
+TEST(printers, numbers) {
   const struct {
     std::uint16_t number;
     std::string_view shown;
@@ -190,7 +190,7 @@ TEST(Printers, Numbers) {
   EXPECT_TRUE(same_bytes("255C", fake_dos::output()));
 }
 
-TEST(Printers, CountedStrings) {
+TEST(printers, counted_strings) {
   const struct {
     std::vector<std::uint8_t> counted;
     std::string_view decimal;

@@ -61,7 +61,7 @@ std::vector<std::uint8_t> after_enter_run() {
   return file;
 }
 
-TEST(Dialogue, AllEnterChangesOnlyTheZeroAfterThePathname) {
+TEST(dialogue, all_enter_changes_only_the_zero_after_the_pathname) {
   const auto r = run_on(test_executable(), answers());
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.input_ended);
@@ -70,7 +70,7 @@ TEST(Dialogue, AllEnterChangesOnlyTheZeroAfterThePathname) {
   EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 1u);
 }
 
-TEST(Dialogue, EachEditorChangesItsFieldOnly) {
+TEST(dialogue, each_editor_changes_its_field_only) {
   const struct {
     std::size_t slot;
     std::string typed;
@@ -109,7 +109,7 @@ TEST(Dialogue, EachEditorChangesItsFieldOnly) {
   }
 }
 
-TEST(Dialogue, SwitchesTurnOverWhateverTheyHeld) {
+TEST(dialogue, switches_turn_over_whatever_they_held) {
   auto file = test_executable();
   put_block(file, 361, {0x80});
   put_block(file, 25, {0xFF});
@@ -131,7 +131,7 @@ TEST(Dialogue, SwitchesTurnOverWhateverTheyHeld) {
 
 // Each refused answer and where the dialogue goes on: the bytes printed from
 // the refused answer's echo to the next question.
-TEST(Dialogue, RefusedAnswersAskAgain) {
+TEST(dialogue, refused_answers_ask_again) {
   const std::string partition = "\r\n\nPartition + local symbol table together will equal 64K.\r\n";
   const std::string digits = "\r\n\nThe TALVO standard specifies 9 significant digits";
   const std::string clear_shown = "\r\nCurrently the clear screen string is (decimal) -- ";
@@ -184,7 +184,7 @@ TEST(Dialogue, RefusedAnswersAskAgain) {
   }
 }
 
-TEST(Dialogue, ClearScreenEntryAbandonedKeepsWhatWasStored) {
+TEST(dialogue, clear_screen_entry_abandoned_keeps_what_was_stored) {
   slots given;
   given[5] = "y\n3\n1\n\nn\n";
   const auto r = run_on(test_executable(), answers(given));
@@ -206,7 +206,7 @@ TEST(Dialogue, ClearScreenEntryAbandonedKeepsWhatWasStored) {
   EXPECT_TRUE(same_bytes(expected, again.file));
 }
 
-TEST(Dialogue, UndefinedValuesAndAnUndeletedEmptyCommand) {
+TEST(dialogue, undefined_values_and_an_undeleted_empty_command) {
   auto file = test_executable();
   put_block(file, 6, {0});
   put_block(file, 103, {0});
@@ -228,7 +228,7 @@ TEST(Dialogue, UndefinedValuesAndAnUndeletedEmptyCommand) {
   EXPECT_TRUE(same_bytes(expected, r.file));
 }
 
-TEST(Dialogue, LongAnswersAreCutAtTheirRecords) {
+TEST(dialogue, long_answers_are_cut_at_their_records) {
   slots given;
   given[2] = "y\n" + std::string(60, 'p') + "\n";
   given[6] = "y\n" + std::string(300, 'a') + "\n";
@@ -241,7 +241,7 @@ TEST(Dialogue, LongAnswersAreCutAtTheirRecords) {
   EXPECT_TRUE(same_bytes(expected, r.file));
 }
 
-TEST(Dialogue, OddPathRecordsStayInsideTheBlock) {
+TEST(dialogue, odd_path_records_stay_inside_the_block) {
   const struct {
     std::uint8_t max;
     std::uint8_t length;
@@ -270,7 +270,7 @@ TEST(Dialogue, OddPathRecordsStayInsideTheBlock) {
   EXPECT_EQ(occurrences(r.output, "pathname is: " + shown + "\r\nDo you"), 1u);
 }
 
-TEST(Dialogue, EmptyPathEndsAtOnce) {
+TEST(dialogue, empty_path_ends_at_once) {
   const auto r = run_on(test_executable(), "\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.input_ended);
@@ -279,7 +279,7 @@ TEST(Dialogue, EmptyPathEndsAtOnce) {
   EXPECT_TRUE(r.output.ends_with("(for example: C:\\MYTALVO\\TALVOB.EXE): \r"));
 }
 
-TEST(Dialogue, UnusableFilesBringTheBannerBack) {
+TEST(dialogue, unusable_files_bring_the_banner_back) {
   // A missing file, a read-only one, and one whose read fails.
   for (const std::string_view path : {"NOSUCH.EXE\n", "TALVO.EXE\n"}) {
     const bool read_only = path == "TALVO.EXE\n";
@@ -302,7 +302,7 @@ TEST(Dialogue, UnusableFilesBringTheBannerBack) {
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
 }
 
-TEST(Dialogue, IncompatibleOrShortBlockIsLeftAlone) {
+TEST(dialogue, incompatible_or_short_block_is_left_alone) {
   auto other_version = test_executable();
   put_text(other_version, 15, "5,4");
   for (const auto& file : {other_version, test_executable(block_at + 300), test_executable(block_at - 1),
@@ -316,7 +316,7 @@ TEST(Dialogue, IncompatibleOrShortBlockIsLeftAlone) {
   }
 }
 
-TEST(Dialogue, FailedSaveIsToldWithExitOne) {
+TEST(dialogue, failed_save_is_told_with_exit_one) {
   // Operations: open 0, seek 1, read 2, seek 3, write 4, flush 5.
   const struct {
     std::size_t op;
@@ -337,7 +337,7 @@ TEST(Dialogue, FailedSaveIsToldWithExitOne) {
   }
 }
 
-TEST(Dialogue, EndOfInputAtAnyQuestionWritesNothing) {
+TEST(dialogue, end_of_input_at_any_question_writes_nothing) {
   // The answers of a run that visits every kind of question, cut after each line.
   const std::vector<std::string> lines = {
       "NOSUCH", "TALVO.EXE", "x",  "7", "q", "b", "y", "c:\\p", "c", "y", "", "y", "a.b", "y",
@@ -358,7 +358,7 @@ TEST(Dialogue, EndOfInputAtAnyQuestionWritesNothing) {
   EXPECT_TRUE(whole.output.ends_with(saved));
 }
 
-TEST(Dialogue, EndOfInputInsideTheRecordsReadIntoTheBlock) {
+TEST(dialogue, end_of_input_inside_the_records_read_into_the_block) {
   slots given;
   given[2] = "y\n";
   std::string cut_in_path = answers(given);
@@ -378,7 +378,7 @@ TEST(Dialogue, EndOfInputInsideTheRecordsReadIntoTheBlock) {
 
 // Random blocks and random answers: whatever happens, nothing outside the
 // block changes, the length stays, and any write is the one whole block.
-TEST(Dialogue, RandomBlocksAndAnswersTouchOnlyTheBlock) {
+TEST(dialogue, random_blocks_and_answers_touch_only_the_block) {
   const std::vector<std::string> words = {
       "",      "",  "",  "y", "Y",  "n",  "yes",   "x",     "*",   "a",   "p",  "Q",       "0",
       "1",     "3", "6", "7", "14", "15", "65535", "65536", "1bh", "FFH", "1G", "abc.def", "abcdefghi.txt",

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(PackErrorFileName, DirectoryEntryForm) {
+TEST(pack_error_file_name, directory_entry_form) {
   const struct {
     std::string_view typed;
     std::string_view packed;
