@@ -13,8 +13,6 @@ namespace {
 constexpr std::size_t chunk_bytes = static_cast<std::size_t>(group_bytes);
 std::array<std::uint8_t, chunk_bytes> zero_chunk{};
 
-constexpr auto whole_block = static_cast<std::int64_t>(block_size);
-
 allocation append_zeros(dos_handle file, std::int32_t first_block, std::int64_t bytes) {
   std::int64_t written = 0;
   while (written < bytes) {
@@ -22,7 +20,7 @@ allocation append_zeros(dos_handle file, std::int32_t first_block, std::int64_t 
     const io_result result = dos_write(file, std::span(zero_chunk).first(size));
     if (result.count > 0) written += result.count;
     if (result.count != static_cast<std::int64_t>(size))
-      return allocation{allocation_outcome::failed, first_block + static_cast<std::int32_t>(written / whole_block)};
+      return allocation{allocation_outcome::failed, first_block + static_cast<std::int32_t>(written / block_bytes)};
   }
   return allocation{};
 }
@@ -30,8 +28,8 @@ allocation append_zeros(dos_handle file, std::int32_t first_block, std::int64_t 
 }  // namespace
 
 allocation allocate_blocks(dos_handle file, std::int64_t length, std::int32_t blocks) {
-  const auto first_block = static_cast<std::int32_t>(length / whole_block);
-  const std::int64_t bytes = blocks * whole_block;
+  const auto first_block = static_cast<std::int32_t>(length / block_bytes);
+  const std::int64_t bytes = blocks * block_bytes;
   const dos_error reserved = dos_reserve(file, length, bytes);
   if (reserved == dos_error::none) return allocation{};
   // A refused reservation may have left part of itself behind; start the

@@ -33,6 +33,7 @@
 #include <span>
 
 inline constexpr std::size_t block_size = 1024;
+inline constexpr std::int64_t block_bytes = block_size;  // for file lengths and transfer counts
 inline constexpr std::int32_t blocks_per_group = 512;
 inline constexpr std::int64_t group_bytes = blocks_per_group * static_cast<std::int64_t>(block_size);
 inline constexpr std::int32_t max_blocks = 2'097'152;  // what signed 32-bit byte positions can address

@@ -12,8 +12,6 @@ constexpr std::string_view seek_error = "\nSeek error, block %d";
 constexpr std::string_view write_error = "\nWrite error, block %d";
 constexpr std::string_view read_error = "\nRead error, block %d";
 
-constexpr auto whole_block = static_cast<std::int64_t>(block_size);
-
 bool seek_to_block(dos_handle file, std::int32_t n) {
   if (dos_seek(file, block_position(n)).count >= 0) return true;
   dos_write_text_number(seek_error, n);
@@ -24,7 +22,7 @@ bool seek_to_block(dos_handle file, std::int32_t n) {
 
 block_io write_db_block(dos_handle file, std::int32_t n) {
   if (!seek_to_block(file, n)) return block_io::failed;
-  if (dos_write(file, block_buffer).count != whole_block) {
+  if (dos_write(file, block_buffer).count != block_bytes) {
     dos_write_text_number(write_error, n);
     return block_io::failed;
   }
@@ -33,7 +31,7 @@ block_io write_db_block(dos_handle file, std::int32_t n) {
 
 block_io read_db_block(dos_handle file, std::int32_t n) {
   if (!seek_to_block(file, n)) return block_io::failed;
-  if (dos_read(file, block_buffer).count != whole_block) {
+  if (dos_read(file, block_buffer).count != block_bytes) {
     dos_write_text_number(read_error, n);
     return block_io::failed;
   }

@@ -37,7 +37,6 @@ constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld bl
 constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
 
-constexpr auto whole_block = static_cast<std::int64_t>(block_size);
 constexpr std::size_t answer_capacity = 63;
 
 enum class step : std::uint8_t { go_on, stop };
@@ -85,8 +84,21 @@ step open_database() {
   }
   length = size.count;
   old_blocks =
-      static_cast<std::int32_t>(std::min<std::int64_t>(length / whole_block, std::numeric_limits<std::int32_t>::max()));
+      static_cast<std::int32_t>(std::min<std::int64_t>(length / block_bytes, std::numeric_limits<std::int32_t>::max()));
   return step::go_on;
+}
+
+// A failed block transfer shows two messages: the routine's own, then this.
+step write_block_or_report(std::int32_t n) {
+  if (write_db_block(database, n) == block_io::ok) return step::go_on;
+  dos_write_text_number(block_error, n);
+  return step::stop;
+}
+
+step read_block_or_report(std::int32_t n) {
+  if (read_db_block(database, n) == block_io::ok) return step::go_on;
+  dos_write_text_number(block_error, n);
+  return step::stop;
 }
 
 // Nothing is written until the file is known to be one DBMAKE can extend:
@@ -94,14 +106,11 @@ step open_database() {
 step check_existing_file() {
   if (length == 0) return step::go_on;
   dos_write_text_number(file_exists, old_blocks);
-  if (length % whole_block != 0) {
+  if (length % block_bytes != 0) {
     dos_write_text(not_whole_blocks);
     return step::stop;
   }
-  if (read_db_block(database, first_map_block) != block_io::ok) {
-    dos_write_text_number(block_error, first_map_block);
-    return step::stop;
-  }
+  if (read_block_or_report(first_map_block) == step::stop) return step::stop;
   if (!is_map_block(block_buffer)) {
     dos_write_text(not_a_database);
     return step::stop;
@@ -139,12 +148,6 @@ step allocation_pass() {
   return step::stop;
 }
 
-step write_block_or_report(std::int32_t n) {
-  if (write_db_block(database, n) == block_io::ok) return step::go_on;
-  dos_write_text_number(block_error, n);
-  return step::stop;
-}
-
 step map_pass() {
   dos_write_text(writing_maps);
   build_later_map_block(block_buffer);
@@ -176,10 +179,7 @@ step commit_map_count() {
   if (new_database()) {
     build_first_map_block(block_buffer, maps);
   } else {
-    if (read_db_block(database, first_map_block) != block_io::ok) {
-      dos_write_text_number(block_error, first_map_block);
-      return step::stop;
-    }
+    if (read_block_or_report(first_map_block) == step::stop) return step::stop;
     add_to_map_count(block_buffer, maps);
     map_count_touched = true;
   }
