@@ -13,10 +13,12 @@
 #include <span>
 #include <string_view>
 
+#include "dos/console.h"
+
 // The answer buffer: a line-input record with maximum 40, so at most 39
 // characters and the carriage return.
 inline constexpr std::uint8_t answer_max = 40;
-inline constexpr std::size_t answer_buffer_size = 2 + answer_max;
+inline constexpr std::size_t answer_buffer_size = line_record_text + answer_max;
 
 // Drive codes: 0..15 for A..P, and this for '*'.
 inline constexpr std::uint8_t drive_star = 254;

@@ -66,7 +66,7 @@ constexpr std::uint8_t switch_on = 1;
 constexpr std::uint8_t switch_off = 0;
 constexpr std::uint8_t auto_execute_typed = 1;
 constexpr std::uint8_t auto_execute_none = 0;
-constexpr std::size_t auto_execute_record_size = 2 + auto_execute_record_max;
+constexpr std::size_t auto_execute_record_size = line_record_text + auto_execute_record_max;
 
 static_assert(error_message_file_size == file_name_part_size + file_extension_size);
 
