@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
@@ -31,6 +32,33 @@ inline std::string fault_name(fault what) {
       return "killed";
   }
   return "?";
+}
+
+// One more run of a program on the fake as it stands; the fake keeps its files.
+struct rerun {
+  int code = -1;                    // returned, or given to dos_exit
+  bool exited = false;              // ended through dos_exit
+  std::string output;               // from the start of this run
+  std::size_t first_operation = 0;  // in the fake's trace
+};
+
+template <typename Program>
+rerun run_again(const std::string& input, Program program) {
+  rerun r;
+  const std::size_t printed = fake_dos::output().size();
+  r.first_operation = fake_dos::operation_count();
+  fake_dos::set_input(input);
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<Program>>)
+      program();
+    else
+      r.code = program();
+  } catch (const fake_dos::exit_called& e) {
+    r.code = e.code;
+    r.exited = true;
+  }
+  r.output = fake_dos::output().substr(printed);
+  return r;
 }
 
 // Whether the operations from `first` on changed no file's bytes.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cfgtalvo/dialogue.h"
@@ -69,25 +70,13 @@ std::string banners_for_later_answers() {
   return out + banner + input_ended;
 }
 
-struct run_result {
-  int code = -1;
-  std::string output;  // from the start of this run
+struct run_result : campaign::rerun {
   bytes file;
 };
 
-// Runs CFGTALVO on the fake as it stands; the fake keeps its files.
 run_result run_again() {
-  run_result r;
-  const std::size_t printed = fake_dos::output().size();
-  fake_dos::set_input(dialogue_input());
-  try {
-    r.code = run_cfgtalvo();
-  } catch (const fake_dos::exit_called& e) {
-    r.code = e.code;
-  }
-  r.output = fake_dos::output().substr(printed);
-  r.file = fake_dos::file(exe).value_or(bytes{});
-  return r;
+  campaign::rerun ran = campaign::run_again(dialogue_input(), run_cfgtalvo);
+  return run_result{std::move(ran), fake_dos::file(exe).value_or(bytes{})};
 }
 
 void prepare() {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbmake/dbmake_run.h"
@@ -161,23 +162,14 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
   }
 }
 
-struct run_result {
-  int status = -1;
-  std::string output;  // from the start of this run
+struct run_result : campaign::rerun {
   std::optional<bytes> file;
-  std::size_t first_operation = 0;
 };
 
-// Runs DBMAKE on the fake as it stands; the fake keeps its files.
 run_result run_again(const std::string& input) {
-  run_result r;
-  const std::size_t printed = fake_dos::output().size();
-  r.first_operation = fake_dos::operation_count();
-  fake_dos::set_input(input);
-  r.status = run_dbmake();
-  r.output = fake_dos::output().substr(printed);
-  r.file = fake_dos::file(database);
-  return r;
+  campaign::rerun ran = campaign::run_again(input, run_dbmake);
+  EXPECT_FALSE(ran.exited) << "dbmake hands its exit status back";
+  return run_result{std::move(ran), fake_dos::file(database)};
 }
 
 // The next run, from whatever a killed run left: it grows a database that
@@ -188,13 +180,13 @@ void check_next_run(const scenario& s, const std::optional<bytes>& left, const s
   const std::size_t blocks = left ? left->size() / expected::block : 0;
   if (left && !left->empty() && (left->size() % expected::block != 0 || !is_map_block(*left, 0))) {
     const std::string& why = left->size() % expected::block != 0 ? not_whole : not_database;
-    EXPECT_EQ(exit_not_grown, r.status) << where;
+    EXPECT_EQ(exit_not_grown, r.code) << where;
     EXPECT_TRUE(same_bytes(title + exists(blocks) + why, r.output)) << where;
     EXPECT_TRUE(r.file && same_file(*left, *r.file)) << where;
     EXPECT_TRUE(campaign::wrote_nothing_since(r.first_operation)) << where;
     return;
   }
-  EXPECT_EQ(exit_grown, r.status) << where;
+  EXPECT_EQ(exit_grown, r.code) << where;
   EXPECT_TRUE(same_bytes(success_transcript(left), r.output)) << where;
   ASSERT_TRUE(r.file) << where;
   EXPECT_TRUE(same_file(grown(left, s.maps), *r.file)) << where;
@@ -233,13 +225,13 @@ std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record
   EXPECT_EQ(0u, fake_dos::open_handles()) << where;
   const std::size_t made = fake_dos::operation_count();
   if (!message) {
-    EXPECT_EQ(exit_grown, r.status) << where;
+    EXPECT_EQ(exit_grown, r.code) << where;
     EXPECT_TRUE(same_bytes(success_transcript(s.before), r.output)) << where;
     EXPECT_TRUE(r.file && same_file(grown(s.before, s.maps), *r.file)) << where;
     return made;
   }
   // Failed: told once, no success claimed, the file as the run found it.
-  EXPECT_EQ(exit_not_grown, r.status) << where;
+  EXPECT_EQ(exit_not_grown, r.code) << where;
   EXPECT_TRUE(same_bytes(printed + *message, r.output)) << where;
   if (trace[k].kind == op::open_or_create && !s.before) {
     EXPECT_FALSE(r.file) << where;
@@ -256,7 +248,7 @@ std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record
 std::size_t run_campaign(const scenario& s) {
   prepare(s);
   const run_result clean = run_again(input_of(s));
-  EXPECT_EQ(exit_grown, clean.status) << s.name;
+  EXPECT_EQ(exit_grown, clean.code) << s.name;
   EXPECT_TRUE(same_bytes(success_transcript(s.before), clean.output)) << s.name;
   EXPECT_TRUE(clean.file && same_file(grown(s.before, s.maps), *clean.file)) << s.name;
   EXPECT_TRUE(clean.file && sound_growth(s.before.value_or(bytes{}), *clean.file, s.maps)) << s.name;

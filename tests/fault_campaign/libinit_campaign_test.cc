@@ -33,26 +33,9 @@ struct scenario {
   std::string when_it_is_there;  // as it finds the library already made
 };
 
-struct run_result {
-  int code = -1;
-  std::string output;  // from the start of this run
-  std::size_t first_operation = 0;
-};
+using run_result = campaign::rerun;
 
-// Runs LIBINIT on the fake as it stands; the fake keeps its files.
-run_result run_again(const std::string& input) {
-  run_result r;
-  const std::size_t printed = fake_dos::output().size();
-  r.first_operation = fake_dos::operation_count();
-  fake_dos::set_input(input);
-  try {
-    run_libinit();
-  } catch (const fake_dos::exit_called& e) {
-    r.code = e.code;
-  }
-  r.output = fake_dos::output().substr(printed);
-  return r;
-}
+run_result run_again(const std::string& input) { return campaign::run_again(input, run_libinit); }
 
 void prepare(const scenario& s) {
   fake_dos::reset();
