@@ -23,18 +23,21 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 screen() { tmx capture-pane -p -t "$1" -S -100; }
 
-# Waits until the pane shows the text (a fixed string), for up to 10 s.
-wait_for() {
-  # capture-pane drops blanks at the ends of lines, so the text is matched without them.
-  local pane=$1 text="${2%"${2##*[! ]}"}"
+# Waits until the text (a fixed string) stands at least n times on the pane,
+# for up to 10 s. capture-pane drops blanks at the ends of lines, so the
+# text is matched without them.
+wait_for_count() {
+  local pane=$1 text="${2%"${2##*[! ]}"}" n=$3
   for _ in $(seq 100); do
-    screen "$pane" | grep -qF -- "$text" && return 0
+    [ "$(screen "$pane" | grep -cF -- "$text")" -ge "$n" ] && return 0
     sleep 0.1
   done
-  fail "$pane never showed: $text"
+  fail "$pane never showed ($n times): $text"
   echo "---- screen of $pane"; screen "$pane"; echo "----"
   return 1
 }
+
+wait_for() { wait_for_count "$1" "$2" 1; }
 
 # Waits until the program has its terminal in non-canonical mode, reading its
 # own line: keys sent earlier would be edited and echoed by the terminal.
@@ -47,6 +50,14 @@ wait_for_line_input() {
   done
   fail "$pane never started its own line input"
   return 1
+}
+
+# Answers the question once it has come up the n-th time on the pane and the
+# program reads its line.
+answer() {
+  local pane=$1 question=$2 n=$3
+  shift 3
+  wait_for_count "$pane" "$question" "$n" && wait_for_line_input "$pane" && tmx send-keys -t "$pane" "$@"
 }
 
 expect_screen() {
@@ -66,15 +77,11 @@ start() {
 # Backspace correction in the path.
 start libinit
 tmx send-keys -t libinit "$bin_dir/libinit" Enter
-wait_for libinit "Do you want to create a new library file (Y/N) ? "
-wait_for_line_input libinit
-tmx send-keys -t libinit "yyyyyyyyyyyy" Enter
-wait_for libinit "Enter pathname of desired data file : "
-wait_for_line_input libinit
+answer libinit "Do you want to create a new library file (Y/N) ? " 1 "yyyyyyyyyyyy" Enter
+answer libinit "Enter pathname of desired data file : " 1 "lib.datx" BSpace Enter
+wait_for libinit "terminating LIBINIT.EXE"
 expect_screen libinit "(Y/N) ? yyyyyyyyy"
 if screen libinit | grep -qF "yyyyyyyyyy"; then fail "libinit showed more than 9 characters"; fi
-tmx send-keys -t libinit "lib.datx" BSpace Enter
-wait_for libinit "terminating LIBINIT.EXE"
 expect_screen libinit "Enter pathname of desired data file : lib.dat"
 expect_screen libinit "FILE HAS BEEN CREATED"
 size=$(stat -c %s "$work/libinit/LIB.DAT" 2>/dev/null || echo missing)
@@ -89,25 +96,6 @@ wait_for dbmake "Database created."
 expect_screen dbmake "Writing global dir..."
 size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 [ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
-
-# Waits until the text (a fixed string) stands at least n times on the pane.
-wait_for_count() {
-  local pane=$1 text="${2%"${2##*[! ]}"}" n=$3
-  for _ in $(seq 100); do
-    [ "$(screen "$pane" | grep -cF -- "$text")" -ge "$n" ] && return 0
-    sleep 0.1
-  done
-  fail "$pane never showed $n times: $text"
-  echo "---- screen of $pane"; screen "$pane"; echo "----"
-  return 1
-}
-
-# Answers the question that has just come up `n` times on the pane.
-answer() {
-  local pane=$1 question=$2 n=$3
-  shift 3
-  wait_for_count "$pane" "$question" "$n" && wait_for_line_input "$pane" && tmx send-keys -t "$pane" "$@"
-}
 
 # cfgtalvo: a whole dialogue over a small executable with a version 5.4
 # block, the path typed in lower case, a Backspace correction at the I/O
@@ -139,9 +127,7 @@ size=$(stat -c %s "$work/cfgsave/TALVO.EXE")
 # back with echo and canonical input on.
 start cfgtalvo
 tmx send-keys -t cfgtalvo "$bin_dir/cfgtalvo" Enter
-wait_for cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): "
-wait_for_line_input cfgtalvo
-tmx send-keys -t cfgtalvo "abc" BSpace
+answer cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): " 1 "abc" BSpace
 wait_for cfgtalvo "TALVOB.EXE): ab"
 tmx send-keys -t cfgtalvo C-c
 tmx send-keys -t cfgtalvo "stty -a > stty.out; echo stty-done" Enter
