@@ -130,8 +130,10 @@ tmx send-keys -t cfgtalvo "$bin_dir/cfgtalvo" Enter
 answer cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): " 1 "abc" BSpace
 wait_for cfgtalvo "TALVOB.EXE): ab"
 tmx send-keys -t cfgtalvo C-c
-tmx send-keys -t cfgtalvo "stty -a > stty.out; echo stty-done" Enter
-wait_for cfgtalvo "stty-done"
+# The marker is worked out by the shell, so the echo of the typed command
+# cannot pass for it: once it shows, stty has run.
+tmx send-keys -t cfgtalvo 'stty -a > stty.out; echo stty-$((6 * 7))' Enter
+wait_for cfgtalvo "stty-42"
 settings=$(cat "$work/cfgtalvo/stty.out" 2>/dev/null)
 for flag in echo icanon; do
   if ! grep -qE "(^| )$flag( |$)" <<<"$settings"; then fail "after Ctrl-C the terminal has no $flag: $settings"; fi
