@@ -1,4 +1,7 @@
 #include "cfgtalvo/dialogue.h"
 #include "dos/process.h"
 
-int main() { dos_exit(run_cfgtalvo()); }
+int main() {
+  dos_start_up("cfgtalvo");
+  dos_exit(run_cfgtalvo());
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "dos/console_device.h"
+#include "dos/start_up_posix.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ void restore_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
-void install_restorers() {
+}  // namespace
+
+void install_terminal_restorers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
@@ -45,16 +48,7 @@ void install_restorers() {
   }
 }
 
-}  // namespace
-
 void console_device_write(std::string_view bytes) {
-  // A reader of the transcript that goes away must not stop a run half-way
-  // through its file: the output is lost, the file work goes on.
-  static const bool pipe_signal_ignored = [] {
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)pipe_signal_ignored;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -80,7 +74,6 @@ void console_device_begin_line() {
   if (!console_device_is_terminal()) return;
   struct termios settings {};
   if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
-  install_restorers();
   saved_settings = settings;
   settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   settings.c_cc[VMIN] = 1;

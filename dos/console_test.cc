@@ -1,5 +1,6 @@
 // The console services on real standard streams: pipes and a pseudo-terminal.
 #include "dos/console.h"
+#include "dos/process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -113,6 +114,7 @@ pty_session start_line_input(std::uint8_t maximum) {
   pty_session session;
   session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
   if (session.child == 0) {
+    dos_start_up("console_test");
     std::array<std::uint8_t, 64> record{};
     record[0] = maximum;
     dos_print_message("?$");

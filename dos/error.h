@@ -17,6 +17,7 @@ enum class dos_error : std::uint16_t {
   write_fault = 29,
   read_fault = 30,
   general_failure = 31,
+  lock_violation = 33,
   file_exists = 80,
 };
 

@@ -32,15 +32,15 @@ struct io_result {
 // Opens an existing file for reading and writing.
 open_result dos_open(std::string_view path);
 
+// Opens an existing file for reading only (MS-DOS access mode 0); a
+// read-only file and a device open too.
+open_result dos_open_for_reading(std::string_view path);
+
 // Creates a new file with normal attributes (a plain file that can be read
 // and written), open for reading and writing.
 // Departs from MS-DOS, whose create truncates an existing file: here an
 // existing file is never touched and the refusal is file_exists.
 open_result dos_create_new(std::string_view path);
-
-// Opens a file for reading and writing, creating it when missing; an
-// existing file is never truncated.
-open_result dos_open_or_create(std::string_view path);
 
 // The file's length in bytes; the position is left unchanged.
 io_result dos_file_length(dos_handle handle);
@@ -58,8 +58,38 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
 // Closes the handle.
 dos_error dos_close(dos_handle handle);
 
+// Opens a file for reading and writing, creating it when missing; an
+// existing file is never truncated.
+open_result dos_open_or_create(std::string_view path);
+
+// Whether the handle is a character device, a pipe or a socket rather than
+// a file on disk (MS-DOS: IOCTL "get device information", bit 7).
+bool dos_is_device(dos_handle handle);
+
+// Removes the file `path` (MS-DOS: delete file).
+dos_error dos_remove(std::string_view path);
+
 // Host services beyond MS-DOS, which the programs need to leave nothing
 // half-done.
+
+// Locks `length` bytes from `offset` on (length 0: to the end of the file,
+// however far it grows) for this handle alone, without waiting. The lock is
+// an open-file-description lock that programs using POSIX record locks see
+// too; it ends when the handle is closed. Gives lock_violation when another
+// handle holds any of those bytes.
+dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
+
+// Creates a new file with no name yet, open for reading and writing, in the
+// directory that would hold `path`. Nothing appears under any name until
+// dos_name_file; a handle closed before that, or a process that ends
+// before it, kill or power cut included, leaves nothing behind. Gives the
+// refusals dos_create_new would give for `path` but file_exists.
+open_result dos_create_unnamed(std::string_view path);
+
+// Gives an unnamed file its name `path` (the path it was created for).
+// Never replaces: a name taken meanwhile gives file_exists and the file
+// stays unnamed. The caller flushes the data first and the directory after.
+dos_error dos_name_file(dos_handle handle, std::string_view path);
 
 // Flushes the file's data to disk (fsync).
 dos_error dos_flush(dos_handle handle);

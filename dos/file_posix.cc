@@ -1,45 +1,53 @@
 // MS-DOS file handles on POSIX file descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "dos/file.h"
+#include "dos/host_error_posix.h"
 #include "dos/path_posix.h"
 
 namespace {
 
 int fd_of(dos_handle handle) { return static_cast<int>(handle); }
 
-// A file size limit is a full disk to these programs: the short write is
-// reported and the file cut back, where SIGXFSZ would kill the run half-way.
-void treat_size_limit_as_full_disk() {
-  static const bool done = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)done;
+// Unnamed files made where the file system has no O_TMPFILE live under a
+// hidden name until they are named; these names are removed on every
+// ending the process sees.
+std::map<int, std::string>& hidden_names() {
+  static std::map<int, std::string> names;
+  return names;
+}
+
+void remove_hidden_names() {
+  for (const auto& [fd, name] : hidden_names()) unlink(name.c_str());
+  hidden_names().clear();
 }
 
 dos_error open_refusal(int host_errno, const std::string& host_path) {
+  const dos_error error = refusal_from_errno(host_errno);
   if (host_errno == ENOENT && !parent_directory_exists(host_path)) return dos_error::path_not_found;
-  return dos_error_from_errno(host_errno);
+  return error;
 }
 
 // MS-DOS refuses to open a read-only file or a directory for writing,
 // whoever asks; root on POSIX would be let through, so test it ourselves.
 dos_error writable_or_refusal(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return dos_error_from_errno(errno);
-  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return dos_error::access_denied;
+  if (fstat(fd, &st) != 0) return refusal_from_errno(errno);
+  if (S_ISDIR(st.st_mode)) return refusal_from_errno(EISDIR);
+  if ((st.st_mode & S_IWUSR) == 0) return refusal_with_reason(dos_error::access_denied, "Read-only file");
   return dos_error::none;
 }
 
 open_result open_host(const std::string& host_path, int flags, bool created) {
-  treat_size_limit_as_full_disk();
   const int fd = open(host_path.c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
   if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
   if (!created) {
@@ -51,13 +59,65 @@ open_result open_host(const std::string& host_path, int flags, bool created) {
   return open_result{static_cast<dos_handle>(fd), dos_error::none, created};
 }
 
-io_result failed(int host_errno) { return io_result{-1, dos_error_from_errno(host_errno)}; }
+io_result failed(int host_errno) { return io_result{-1, refusal_from_errno(host_errno)}; }
 
 bool disk_full(int host_errno) { return host_errno == ENOSPC || host_errno == EFBIG || host_errno == EDQUOT; }
+
+std::string directory_of(const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string name_part(const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+open_result create_hidden(const std::string& host_path) {
+  static unsigned attempt = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string hidden = directory_of(host_path) + "/." + name_part(host_path) + "." +
+                               std::to_string(getpid()) + "." + std::to_string(attempt++);
+    const int fd = open(hidden.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      if (hidden_names().empty()) std::atexit(remove_hidden_names);
+      hidden_names()[fd] = hidden;
+      return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
+    }
+    if (errno != EEXIST) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+  }
+  return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
+}
+
+// A link never replaces; where the file system has no hard links, a
+// rename that never replaces does the same.
+dos_error name_hidden(int fd, const std::string& hidden, const std::string& host_path) {
+  if (link(hidden.c_str(), host_path.c_str()) == 0) {
+    unlink(hidden.c_str());
+    hidden_names().erase(fd);
+    return dos_error::none;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refusal_from_errno(errno);
+#ifdef SYS_renameat2
+  constexpr unsigned rename_noreplace = 1;
+  if (syscall(SYS_renameat2, AT_FDCWD, hidden.c_str(), AT_FDCWD, host_path.c_str(), rename_noreplace) == 0) {
+    hidden_names().erase(fd);
+    return dos_error::none;
+  }
+#endif
+  return refusal_from_errno(errno);
+}
 
 }  // namespace
 
 open_result dos_open(std::string_view path) { return open_host(resolve_dos_path(path), 0, false); }
+
+open_result dos_open_for_reading(std::string_view path) {
+  const std::string host_path = resolve_dos_path(path);
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+  return open_result{static_cast<dos_handle>(fd), dos_error::none, false};
+}
 
 open_result dos_create_new(std::string_view path) {
   return open_host(resolve_dos_path(path), O_CREAT | O_EXCL, true);
@@ -97,6 +157,7 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (done == 0) return failed(errno);
+      refusal_from_errno(errno);
       break;
     }
     if (n == 0) break;
@@ -113,6 +174,7 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
     if (n < 0) {
       // As on MS-DOS, a full disk is a short count, not a refusal.
       if (done == 0 && !disk_full(errno)) return failed(errno);
+      refusal_from_errno(errno);
       break;
     }
     if (n == 0) break;
@@ -122,40 +184,82 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
 }
 
 dos_error dos_close(dos_handle handle) {
+  const int fd = fd_of(handle);
+  if (const auto hidden = hidden_names().find(fd); hidden != hidden_names().end()) {
+    unlink(hidden->second.c_str());
+    hidden_names().erase(hidden);
+  }
   // A close interrupted by a signal has still released the descriptor.
-  if (close(fd_of(handle)) != 0 && errno != EINTR) return dos_error_from_errno(errno);
+  if (close(fd) != 0 && errno != EINTR) return refusal_from_errno(errno);
   return dos_error::none;
 }
 
+bool dos_is_device(dos_handle handle) {
+  struct stat st {};
+  return fstat(fd_of(handle), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+dos_error dos_remove(std::string_view path) {
+  if (unlink(resolve_dos_path(path).c_str()) != 0) return refusal_from_errno(errno);
+  return dos_error::none;
+}
+
+dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  int done = fcntl(fd_of(handle), F_OFD_SETLK, &range);
+  // A kernel without open-file-description locks: a process lock serves a
+  // program that holds one file at a time.
+  if (done != 0 && errno == EINVAL) done = fcntl(fd_of(handle), F_SETLK, &range);
+  if (done == 0) return dos_error::none;
+  if (errno == EAGAIN || errno == EACCES)
+    return refusal_with_reason(dos_error::lock_violation, "in use by another run");
+  return refusal_from_errno(errno);
+}
+
+open_result dos_create_unnamed(std::string_view path) {
+  const std::string host_path = resolve_dos_path(path);
+  const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return create_hidden(host_path);
+  return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+}
+
+dos_error dos_name_file(dos_handle handle, std::string_view path) {
+  const std::string host_path = resolve_dos_path(path);
+  const int fd = fd_of(handle);
+  if (const auto hidden = hidden_names().find(fd); hidden != hidden_names().end())
+    return name_hidden(fd, hidden->second, host_path);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host_path.c_str(), AT_SYMLINK_FOLLOW) == 0) return dos_error::none;
+  if (errno == ENOENT && linkat(fd, "", AT_FDCWD, host_path.c_str(), AT_EMPTY_PATH) == 0) return dos_error::none;
+  return refusal_from_errno(errno);
+}
+
 dos_error dos_flush(dos_handle handle) {
-  if (fsync(fd_of(handle)) != 0) return dos_error_from_errno(errno);
+  if (fsync(fd_of(handle)) != 0) return refusal_from_errno(errno);
   return dos_error::none;
 }
 
 dos_error dos_flush_directory_of(std::string_view path) {
-  const std::string host_path = resolve_dos_path(path);
-  const auto slash = host_path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dos_error_from_errno(errno);
+  const int fd = open(directory_of(resolve_dos_path(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return refusal_from_errno(errno);
   const int synced = fsync(fd);
   const int sync_errno = errno;
   close(fd);
-  if (synced != 0) return dos_error_from_errno(sync_errno);
+  if (synced != 0) return refusal_from_errno(sync_errno);
   return dos_error::none;
 }
 
 dos_error dos_set_length(dos_handle handle, std::int64_t length) {
-  if (ftruncate(fd_of(handle), static_cast<off_t>(length)) != 0) return dos_error_from_errno(errno);
+  if (ftruncate(fd_of(handle), static_cast<off_t>(length)) != 0) return refusal_from_errno(errno);
   return dos_error::none;
 }
 
 dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t length) {
-#ifdef __linux__
   if (fallocate(fd_of(handle), 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return dos_error::none;
-  return dos_error_from_errno(errno);
-#else
-  const int error = posix_fallocate(fd_of(handle), static_cast<off_t>(offset), static_cast<off_t>(length));
-  return dos_error_from_errno(error);
-#endif
+  return refusal_from_errno(errno);
 }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "dos/file.h"
+#include "dos/process.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/scratch_dir.h"
 
@@ -112,6 +113,7 @@ TEST(dos_write, a_size_limit_is_a_short_count) {
   scratch_dir dir;
   const open_result made = dos_create_new(dir / "FULL.DAT");
   ASSERT_EQ(dos_error::none, made.error);
+  dos_start_up("file_posix_test");  // a size limit is a short write, not SIGXFSZ
   rlimit saved{};
   ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
   const rlimit low{1500, saved.rlim_max};

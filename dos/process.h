@@ -1,5 +1,24 @@
 // Process services.
 #pragma once
 
+#include <string_view>
+
+// The first call of every program's main. Standard input, output and error
+// are made sure to be open (a closed one is opened on the null device), so
+// that no file the run opens can take their place and receive console
+// text. A reader that goes away (SIGPIPE) and a file size limit (SIGXFSZ)
+// become failed writes rather than the end of the process; the terminal's
+// settings are put back on every way out. `program` names the program in
+// the lines of dos_report.
+void dos_start_up(std::string_view program);
+
 // Ends the process with `code`, after the console output has been written.
 [[noreturn]] void dos_exit(int code);
+
+// While a run changes its file: a break (SIGINT), SIGTERM or SIGHUP is
+// noted instead of ending the process, so that the run can undo its work
+// first. dos_resume_breaks puts the usual actions back and, when one was
+// noted, ends the process by that signal.
+void dos_defer_breaks();
+bool dos_break_noted();
+void dos_resume_breaks();

@@ -1,3 +1,7 @@
+#include "dos/process.h"
 #include "libinit/libinit_run.h"
 
-int main() { run_libinit(); }
+int main() {
+  dos_start_up("libinit");
+  run_libinit();
+}

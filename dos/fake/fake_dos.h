@@ -1,13 +1,16 @@
 // The test fake of the DOS services layer: a scripted console and in-memory
 // files in which any file operation can be refused, cut short or made the
-// point where the process dies.
+// point where the process dies, and which can tell every state a power cut
+// at that point could leave on disk.
 //
 // Tests link the programs' logic against this instead of the POSIX layer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +27,19 @@ struct exit_called {
 // Thrown at an injected kill: the process stopped dead before the operation.
 struct killed {};
 
+// Thrown by dos_resume_breaks when a break was noted: the process ended by
+// the signal.
+struct ended_by_break {};
+
 enum class op : std::uint8_t {
   open,
+  open_for_reading,
   create_new,
   open_or_create,
+  create_unnamed,
+  name_file,
+  remove,
+  lock,
   length,
   seek,
   read,
@@ -43,6 +55,7 @@ enum class fault : std::uint8_t {
   refuse,          // the operation fails with the injected error
   short_transfer,  // a read or write moves half the bytes asked (others: as refuse)
   kill,            // the process dies before the operation
+  interrupt,       // a break arrives just before the operation, which then goes on
 };
 
 struct op_record {
@@ -60,16 +73,22 @@ void set_input(std::string_view bytes);
 void set_terminal(bool terminal);
 // Everything written to the console so far.
 const std::string& output();
+// Every line written to standard error so far.
+const std::string& errors();
 
+// Files added are on disk, as if flushed.
 void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_only = false);
+// A character device or pipe under that name: opens, reads nothing, takes
+// every write.
+void add_device(std::string_view path);
 void add_directory(std::string_view path);
 // The file's bytes, or nothing when no such file exists.
 std::optional<std::vector<std::uint8_t>> file(std::string_view path);
+// Another run holds a lock on all of the file.
+void hold_lock(std::string_view path);
 
 // The k-th file operation (counted from 0 since reset) meets `what`.
 void inject(std::size_t k, fault what, dos_error error = dos_error::general_failure);
-// Every open, create and open-or-create is refused with `error`.
-void refuse_opens(dos_error error);
 // The files together may hold at most `bytes`; writes beyond it are short.
 void set_disk_limit(std::int64_t bytes);
 // Whether dos_reserve can reserve space (a file system without it says so).
@@ -78,7 +97,26 @@ void set_reserve_supported(bool supported);
 const std::vector<op_record>& trace();
 std::size_t count_of(op kind);
 std::size_t operation_count();
+// The index in the trace of the n-th operation of `kind` (from 0), if any.
+std::optional<std::size_t> nth(op kind, std::size_t n);
 // Handles opened and not yet closed.
 std::size_t open_handles();
+
+// What a disk holds: every named file's bytes, and the directories.
+struct disk_image {
+  std::map<std::string, std::vector<std::uint8_t>> files;  // by normalised path
+  std::set<std::string> directories;
+  bool operator==(const disk_image&) const = default;
+};
+
+// The files as they stand now.
+disk_image current_disk();
+// The states a power cut now could leave: each change not yet flushed (a
+// write, a length, a new or removed name) either reached the disk or did
+// not. Given: all lost, all kept, and each one lost alone.
+std::vector<disk_image> crash_states();
+// Starts again from `image`, everything on disk, no handle open; input,
+// output and faults as they were.
+void load_disk(const disk_image& image);
 
 }  // namespace fake_dos

@@ -14,13 +14,29 @@
 namespace fake_dos {
 
 struct fake_file {
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;    // as the program sees them
+  std::vector<std::uint8_t> durable;  // as they are on disk
   bool read_only = false;
+  bool device = false;
+  bool locked_elsewhere = false;
 };
 
 struct open_file {
-  std::string path;
+  int inode = 0;
+  std::string path;  // the name it was opened or created under
   std::int64_t position = 0;
+  bool writable = true;
+  std::int64_t lock_offset = -1;  // the range this handle locked, if any
+  std::int64_t lock_length = 0;
+};
+
+// A change that has not reached the disk yet.
+struct pending_change {
+  enum class kind : std::uint8_t { data, length, link, unlink } what = kind::data;
+  int inode = 0;
+  std::int64_t offset = 0;  // data: where; length: the new length
+  std::vector<std::uint8_t> bytes;
+  std::string name;  // link, unlink
 };
 
 struct injected_fault {
@@ -33,15 +49,26 @@ struct fake_state {
   std::size_t input_at = 0;
   bool terminal = false;
   std::string output;
-  std::map<std::string, fake_file> files;  // by normalised, upper-cased path
-  std::set<std::string> directories;       // likewise
+  std::string errors;
+  std::string program = "program";
+  dos_error last_error = dos_error::none;
+
+  std::map<int, fake_file> inodes;
+  int next_inode = 1;
+  std::map<std::string, int> names;          // by normalised, upper-cased path
+  std::map<std::string, int> durable_names;  // the names on disk
+  std::set<std::string> directories;         // likewise
+  std::vector<pending_change> pending;
+
   std::map<int, open_file> handles;
   int next_handle = 5;
   std::map<std::size_t, injected_fault> faults;
-  std::optional<dos_error> open_refusal;
   std::optional<std::int64_t> disk_limit;
   bool reserve_supported = true;
   std::vector<op_record> trace;
+
+  bool deferring_breaks = false;
+  bool break_noted = false;
 };
 
 fake_state& state();

@@ -1,5 +1,7 @@
 // In-memory files for the tests, with MS-DOS name rules in a simple form:
-// either separator, and no regard to case.
+// either separator, and no regard to case. Files are inodes reached by
+// names, so that a file can be made before it has a name; every change is
+// held back from "the disk" until a flush, as a host's page cache holds it.
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,8 @@ fake_state& state() {
 
 namespace {
 
+using change = pending_change::kind;
+
 std::string normalise(std::string_view path) {
   std::string out;
   for (char c : path) {
@@ -29,10 +33,15 @@ std::string normalise(std::string_view path) {
   return out;
 }
 
-bool parent_exists(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return true;
-  return state().directories.count(path.substr(0, slash)) != 0;
+std::string parent_of(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+bool parent_exists(const std::string& name) {
+  const std::string parent = parent_of(name);
+  return parent.empty() || parent == "/" || state().directories.count(parent) != 0;
 }
 
 // Records the operation and gives the fault injected at it, if any.
@@ -43,11 +52,18 @@ std::optional<injected_fault> begin(op kind, std::int64_t count) {
   const auto it = s.faults.find(k);
   if (it == s.faults.end()) return std::nullopt;
   if (it->second.what == fault::kill) throw killed{};
+  if (it->second.what == fault::interrupt) {
+    // A break the run does not hold back ends the process where it is.
+    if (!s.deferring_breaks) throw killed{};
+    s.break_noted = true;
+    return std::nullopt;
+  }
   return it->second;
 }
 
 dos_error finish(dos_error error) {
   state().trace.back().result = error;
+  if (error != dos_error::none) state().last_error = error;
   return error;
 }
 
@@ -55,10 +71,18 @@ io_result fail(dos_error error) { return io_result{-1, finish(error)}; }
 
 open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error), false}; }
 
-open_result grant(const std::string& path, bool created) {
+int new_inode() {
+  auto& s = state();
+  const int inode = s.next_inode++;
+  s.inodes[inode] = fake_file{};
+  return inode;
+}
+
+open_result grant(int inode, const std::string& path, bool writable, bool created) {
   auto& s = state();
   const int h = s.next_handle++;
-  s.handles[h] = open_file{path, 0};
+  s.handles[h] = open_file{inode, path, 0, writable, -1, 0};
+  finish(dos_error::none);
   return open_result{static_cast<dos_handle>(h), dos_error::none, created};
 }
 
@@ -68,12 +92,101 @@ open_file* find_handle(dos_handle handle) {
   return it == s.handles.end() ? nullptr : &it->second;
 }
 
+fake_file& inode_of(const open_file& h) { return state().inodes[h.inode]; }
+
 std::int64_t room_to_grow() {
   auto& s = state();
   if (!s.disk_limit) return INT64_MAX;
   std::int64_t used = 0;
-  for (const auto& [name, f] : s.files) used += static_cast<std::int64_t>(f.bytes.size());
+  for (const auto& [inode, f] : s.inodes) used += static_cast<std::int64_t>(f.bytes.size());
   return std::max<std::int64_t>(0, *s.disk_limit - used);
+}
+
+void put_bytes(std::vector<std::uint8_t>& bytes, std::int64_t offset, const std::vector<std::uint8_t>& data) {
+  const auto end = static_cast<std::size_t>(offset) + data.size();
+  if (end > bytes.size()) bytes.resize(end, 0);
+  std::copy(data.begin(), data.end(), bytes.begin() + offset);
+}
+
+void change_bytes(int inode, std::int64_t offset, std::vector<std::uint8_t> data) {
+  put_bytes(state().inodes[inode].bytes, offset, data);
+  state().pending.push_back(pending_change{change::data, inode, offset, std::move(data), {}});
+}
+
+void change_length(int inode, std::int64_t length) {
+  state().inodes[inode].bytes.resize(static_cast<std::size_t>(length), 0);
+  state().pending.push_back(pending_change{change::length, inode, length, {}, {}});
+}
+
+void link_name(const std::string& name, int inode) {
+  state().names[name] = inode;
+  state().pending.push_back(pending_change{change::link, inode, 0, {}, name});
+}
+
+void unlink_name(const std::string& name) {
+  const int inode = state().names[name];
+  state().names.erase(name);
+  state().pending.push_back(pending_change{change::unlink, inode, 0, {}, name});
+}
+
+// Applies one held-back change to an image of the disk.
+void apply(const pending_change& c, std::map<int, std::vector<std::uint8_t>>& bytes,
+           std::map<std::string, int>& names) {
+  switch (c.what) {
+    case change::data:
+      put_bytes(bytes[c.inode], c.offset, c.bytes);
+      break;
+    case change::length:
+      bytes[c.inode].resize(static_cast<std::size_t>(c.offset), 0);
+      break;
+    case change::link:
+      names[c.name] = c.inode;
+      break;
+    case change::unlink:
+      names.erase(c.name);
+      break;
+  }
+}
+
+// Moves the held-back changes that `reached` picks onto the disk.
+template <typename Pick>
+void make_durable(Pick reached) {
+  auto& s = state();
+  std::map<int, std::vector<std::uint8_t>> bytes;
+  for (auto& [inode, f] : s.inodes) bytes[inode] = std::move(f.durable);
+  std::vector<pending_change> still;
+  for (pending_change& c : s.pending) {
+    if (reached(c))
+      apply(c, bytes, s.durable_names);
+    else
+      still.push_back(std::move(c));
+  }
+  s.pending = std::move(still);
+  for (auto& [inode, f] : s.inodes) f.durable = std::move(bytes[inode]);
+}
+
+bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length) {
+  if (h.lock_offset < 0) return false;
+  const std::int64_t a_end = h.lock_length == 0 ? INT64_MAX : h.lock_offset + h.lock_length;
+  const std::int64_t b_end = length == 0 ? INT64_MAX : offset + length;
+  return h.lock_offset < b_end && offset < a_end;
+}
+
+std::optional<int> inode_named(const std::string& name) {
+  const auto it = state().names.find(name);
+  if (it == state().names.end()) return std::nullopt;
+  return it->second;
+}
+
+open_result open_existing(std::string_view path, op kind, bool writable) {
+  const std::string name = normalise(path);
+  if (const auto f = begin(kind, 0)) return refuse(f->error);
+  auto& s = state();
+  if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
+  const std::optional<int> inode = inode_named(name);
+  if (!inode) return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
+  if (writable && s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
+  return grant(*inode, name, writable, false);
 }
 
 }  // namespace
@@ -89,21 +202,35 @@ void set_terminal(bool terminal) { state().terminal = terminal; }
 
 const std::string& output() { return state().output; }
 
+const std::string& errors() { return state().errors; }
+
 void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_only) {
-  state().files[normalise(path)] = fake_file{std::move(bytes), read_only};
+  auto& s = state();
+  const std::string name = normalise(path);
+  const int inode = new_inode();
+  s.inodes[inode] = fake_file{bytes, bytes, read_only, false, false};
+  s.names[name] = inode;
+  s.durable_names[name] = inode;
+}
+
+void add_device(std::string_view path) {
+  add_file(path, {});
+  state().inodes[state().names[normalise(path)]].device = true;
 }
 
 void add_directory(std::string_view path) { state().directories.insert(normalise(path)); }
 
 std::optional<std::vector<std::uint8_t>> file(std::string_view path) {
-  const auto it = state().files.find(normalise(path));
-  if (it == state().files.end()) return std::nullopt;
-  return it->second.bytes;
+  const std::optional<int> inode = inode_named(normalise(path));
+  if (!inode) return std::nullopt;
+  return state().inodes[*inode].bytes;
+}
+
+void hold_lock(std::string_view path) {
+  if (const std::optional<int> inode = inode_named(normalise(path))) state().inodes[*inode].locked_elsewhere = true;
 }
 
 void inject(std::size_t k, fault what, dos_error error) { state().faults[k] = injected_fault{what, error}; }
-
-void refuse_opens(dos_error error) { state().open_refusal = error; }
 
 void set_disk_limit(std::int64_t bytes) { state().disk_limit = bytes; }
 
@@ -116,52 +243,138 @@ std::size_t count_of(op kind) {
   return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [kind](const op_record& r) { return r.kind == kind; }));
 }
 
+std::optional<std::size_t> nth(op kind, std::size_t n) {
+  const auto& t = state().trace;
+  for (std::size_t k = 0; k < t.size(); ++k)
+    if (t[k].kind == kind && n-- == 0) return k;
+  return std::nullopt;
+}
+
 std::size_t operation_count() { return state().trace.size(); }
 
 std::size_t open_handles() { return state().handles.size(); }
+
+disk_image current_disk() {
+  disk_image image;
+  for (const auto& [name, inode] : state().names) image.files[name] = state().inodes[inode].bytes;
+  image.directories = state().directories;
+  return image;
+}
+
+std::vector<disk_image> crash_states() {
+  const auto& s = state();
+  const std::size_t n = s.pending.size();
+  auto image_keeping = [&](std::optional<std::size_t> lost_alone, bool keep_rest) {
+    std::map<int, std::vector<std::uint8_t>> bytes;
+    for (const auto& [inode, f] : s.inodes) bytes[inode] = f.durable;
+    std::map<std::string, int> names = s.durable_names;
+    for (std::size_t i = 0; i < n; ++i)
+      if (keep_rest && i != lost_alone) apply(s.pending[i], bytes, names);
+    disk_image image;
+    for (const auto& [name, inode] : names) image.files[name] = bytes[inode];
+    image.directories = s.directories;
+    return image;
+  };
+  std::vector<disk_image> states{image_keeping(std::nullopt, false), image_keeping(std::nullopt, true)};
+  for (std::size_t i = 0; n > 1 && i < n; ++i) states.push_back(image_keeping(i, true));
+  std::vector<disk_image> distinct;
+  for (disk_image& image : states)
+    if (std::find(distinct.begin(), distinct.end(), image) == distinct.end()) distinct.push_back(std::move(image));
+  return distinct;
+}
+
+void load_disk(const disk_image& image) {
+  auto& s = state();
+  s.inodes.clear();
+  s.names.clear();
+  s.durable_names.clear();
+  s.pending.clear();
+  s.handles.clear();
+  s.faults.clear();
+  s.deferring_breaks = false;
+  s.break_noted = false;
+  for (const auto& [name, bytes] : image.files) add_file(name, bytes);
+  s.directories = image.directories;
+}
 
 }  // namespace fake_dos
 
 using namespace fake_dos;
 
-open_result dos_open(std::string_view path) {
-  const std::string name = normalise(path);
-  if (const auto f = begin(op::open, 0)) return refuse(f->error);
-  auto& s = state();
-  if (s.open_refusal) return refuse(*s.open_refusal);
-  if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
-  const auto it = s.files.find(name);
-  if (it == s.files.end())
-    return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
-  if (it->second.read_only) return refuse(dos_error::access_denied);
-  return grant(name, false);
-}
+open_result dos_open(std::string_view path) { return open_existing(path, op::open, true); }
+
+open_result dos_open_for_reading(std::string_view path) { return open_existing(path, op::open_for_reading, false); }
 
 open_result dos_create_new(std::string_view path) {
   const std::string name = normalise(path);
   if (const auto f = begin(op::create_new, 0)) return refuse(f->error);
   auto& s = state();
-  if (s.open_refusal) return refuse(*s.open_refusal);
-  if (s.directories.count(name) != 0 || s.files.count(name) != 0) return refuse(dos_error::file_exists);
+  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  s.files[name] = fake_file{};
-  return grant(name, true);
+  const int inode = new_inode();
+  link_name(name, inode);
+  return grant(inode, name, true, true);
 }
 
 open_result dos_open_or_create(std::string_view path) {
   const std::string name = normalise(path);
   if (const auto f = begin(op::open_or_create, 0)) return refuse(f->error);
   auto& s = state();
-  if (s.open_refusal) return refuse(*s.open_refusal);
   if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
-  const auto it = s.files.find(name);
-  if (it != s.files.end()) {
-    if (it->second.read_only) return refuse(dos_error::access_denied);
-    return grant(name, false);
+  if (const std::optional<int> inode = inode_named(name)) {
+    if (s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
+    return grant(*inode, name, true, false);
   }
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  s.files[name] = fake_file{};
-  return grant(name, true);
+  const int inode = new_inode();
+  link_name(name, inode);
+  return grant(inode, name, true, true);
+}
+
+open_result dos_create_unnamed(std::string_view path) {
+  const std::string name = normalise(path);
+  if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
+  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
+  return grant(new_inode(), name, true, true);
+}
+
+dos_error dos_name_file(dos_handle handle, std::string_view path) {
+  const std::string name = normalise(path);
+  if (const auto f = begin(op::name_file, 0)) return finish(f->error);
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return finish(dos_error::invalid_handle);
+  auto& s = state();
+  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return finish(dos_error::file_exists);
+  if (!parent_exists(name)) return finish(dos_error::path_not_found);
+  link_name(name, h->inode);
+  return finish(dos_error::none);
+}
+
+dos_error dos_remove(std::string_view path) {
+  const std::string name = normalise(path);
+  if (const auto f = begin(op::remove, 0)) return finish(f->error);
+  if (state().directories.count(name) != 0) return finish(dos_error::access_denied);
+  if (!inode_named(name)) return finish(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
+  unlink_name(name);
+  return finish(dos_error::none);
+}
+
+dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  if (const auto f = begin(op::lock, length)) return finish(f->error);
+  open_file* h = find_handle(handle);
+  if (h == nullptr) return finish(dos_error::invalid_handle);
+  if (inode_of(*h).locked_elsewhere) return finish(dos_error::lock_violation);
+  for (const auto& [other, o] : state().handles)
+    if (other != static_cast<int>(handle) && o.inode == h->inode && lock_overlaps(o, offset, length))
+      return finish(dos_error::lock_violation);
+  h->lock_offset = offset;
+  h->lock_length = length;
+  return finish(dos_error::none);
+}
+
+bool dos_is_device(dos_handle handle) {
+  const open_file* h = find_handle(handle);
+  return h != nullptr && inode_of(*h).device;
 }
 
 io_result dos_file_length(dos_handle handle) {
@@ -169,7 +382,7 @@ io_result dos_file_length(dos_handle handle) {
   const open_file* h = find_handle(handle);
   if (h == nullptr) return fail(dos_error::invalid_handle);
   finish(dos_error::none);
-  return io_result{static_cast<std::int64_t>(state().files[h->path].bytes.size()), dos_error::none};
+  return io_result{static_cast<std::int64_t>(inode_of(*h).bytes.size()), dos_error::none};
 }
 
 io_result dos_seek(dos_handle handle, std::int32_t offset) {
@@ -190,7 +403,7 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   }
   open_file* h = find_handle(handle);
   if (h == nullptr) return fail(dos_error::invalid_handle);
-  const auto& bytes = state().files[h->path].bytes;
+  const auto& bytes = inode_of(*h).bytes;
   const auto size = static_cast<std::int64_t>(bytes.size());
   const std::int64_t n = std::clamp<std::int64_t>(size - h->position, 0, static_cast<std::int64_t>(asked));
   if (n > 0) std::memcpy(buffer.data(), bytes.data() + h->position, static_cast<std::size_t>(n));
@@ -207,16 +420,18 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   }
   open_file* h = find_handle(handle);
   if (h == nullptr) return fail(dos_error::invalid_handle);
-  auto& bytes = state().files[h->path].bytes;
-  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (!h->writable) return fail(dos_error::access_denied);
+  fake_file& f = inode_of(*h);
+  if (f.device) {
+    finish(dos_error::none);
+    return io_result{static_cast<std::int64_t>(asked), dos_error::none};
+  }
+  const auto size = static_cast<std::int64_t>(f.bytes.size());
   // A full disk takes what still fits and no more, like a short DOS write.
   const std::int64_t room = room_to_grow();
   std::int64_t n = static_cast<std::int64_t>(asked);
   if (std::max(h->position + n, size) - size > room) n = std::max<std::int64_t>(0, size + room - h->position);
-  if (n > 0) {
-    if (h->position + n > size) bytes.resize(static_cast<std::size_t>(h->position + n), 0);
-    std::memcpy(bytes.data() + h->position, buffer.data(), static_cast<std::size_t>(n));
-  }
+  if (n > 0) change_bytes(h->inode, h->position, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n));
   h->position += n;
   finish(dos_error::none);
   return io_result{n, dos_error::none};
@@ -233,12 +448,21 @@ dos_error dos_close(dos_handle handle) {
 
 dos_error dos_flush(dos_handle handle) {
   if (const auto f = begin(op::flush, 0)) return finish(f->error);
-  if (find_handle(handle) == nullptr) return finish(dos_error::invalid_handle);
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return finish(dos_error::invalid_handle);
+  const int inode = h->inode;
+  make_durable([inode](const pending_change& c) {
+    return c.inode == inode && (c.what == change::data || c.what == change::length);
+  });
   return finish(dos_error::none);
 }
 
-dos_error dos_flush_directory_of(std::string_view) {
+dos_error dos_flush_directory_of(std::string_view path) {
+  const std::string directory = parent_of(normalise(path));
   if (const auto f = begin(op::flush_directory, 0)) return finish(f->error);
+  make_durable([&directory](const pending_change& c) {
+    return (c.what == change::link || c.what == change::unlink) && parent_of(c.name) == directory;
+  });
   return finish(dos_error::none);
 }
 
@@ -246,11 +470,10 @@ dos_error dos_set_length(dos_handle handle, std::int64_t length) {
   if (const auto f = begin(op::set_length, length)) return finish(f->error);
   const open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
-  auto& bytes = state().files[h->path].bytes;
-  const auto size = static_cast<std::int64_t>(bytes.size());
+  const auto size = static_cast<std::int64_t>(inode_of(*h).bytes.size());
   if (length < 0) return finish(dos_error::invalid_function);
   if (length > size && length - size > room_to_grow()) return finish(dos_error::write_fault);
-  bytes.resize(static_cast<std::size_t>(length), 0);
+  change_length(h->inode, length);
   return finish(dos_error::none);
 }
 
@@ -260,16 +483,15 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   const open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
   if (!state().reserve_supported) return finish(dos_error::invalid_function);
-  auto& bytes = state().files[h->path].bytes;
-  const auto size = static_cast<std::int64_t>(bytes.size());
+  const auto size = static_cast<std::int64_t>(inode_of(*h).bytes.size());
   const std::int64_t end = std::max(size, offset + length);
   const std::int64_t room = room_to_grow();
   if (f || end - size > room) {
     // As a real file system may, a failed reservation leaves part of it behind.
     const std::int64_t partial = f ? (end - size) / 2 : room;
-    bytes.resize(static_cast<std::size_t>(size + std::min(partial, end - size)), 0);
+    change_length(h->inode, size + std::min(partial, end - size));
     return finish(dos_error::write_fault);
   }
-  bytes.resize(static_cast<std::size_t>(end), 0);
+  change_length(h->inode, end);
   return finish(dos_error::none);
 }

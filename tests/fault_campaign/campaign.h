@@ -30,6 +30,8 @@ inline std::string fault_name(fault what) {
       return "cut short";
     case fault::kill:
       return "killed";
+    case fault::interrupt:
+      return "interrupted";
   }
   return "?";
 }

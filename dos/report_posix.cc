@@ -1,0 +1,46 @@
+// Reasons on standard error, and the last refusal's host reason.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dos/host_error_posix.h"
+#include "dos/report.h"
+#include "dos/start_up_posix.h"
+
+namespace {
+
+std::string last_reason = "unknown error";
+
+void write_error_line(std::string_view file, std::string_view reason) {
+  std::string line = program_name();
+  line += ": ";
+  line += file;
+  line += ": ";
+  line += reason;
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody reads standard error; the transcript still tells
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+dos_error refusal_from_errno(int host_errno) {
+  last_reason = std::strerror(host_errno);
+  return dos_error_from_errno(host_errno);
+}
+
+dos_error refusal_with_reason(dos_error error, std::string_view reason) {
+  last_reason = std::string(reason);
+  return error;
+}
+
+void dos_report_last_error(std::string_view file) { write_error_line(file, last_reason); }
+
+void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }

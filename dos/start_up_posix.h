@@ -1,0 +1,11 @@
+// What the POSIX layer's parts share about the process.
+#pragma once
+
+#include <string>
+
+// The name dos_start_up was given, for the lines on standard error.
+const std::string& program_name();
+
+// Puts the terminal's settings back at exit and on a break or a kill
+// (console_posix.cc).
+void install_terminal_restorers();
