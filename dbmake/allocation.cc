@@ -5,6 +5,7 @@
 #include <span>
 
 #include "dbmake/database_layout.h"
+#include "dos/process.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::array<std::uint8_t, chunk_bytes> zero_chunk{};
 allocation append_zeros(dos_handle file, std::int32_t first_block, std::int64_t bytes) {
   std::int64_t written = 0;
   while (written < bytes) {
+    if (dos_break_noted()) return allocation{allocation_outcome::interrupted, first_block};
     const auto size = static_cast<std::size_t>(std::min<std::int64_t>(bytes - written, chunk_bytes));
     const io_result result = dos_write(file, std::span(zero_chunk).first(size));
     if (result.count > 0) written += result.count;

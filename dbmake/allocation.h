@@ -5,7 +5,11 @@
 
 #include "dos/file.h"
 
-enum class allocation_outcome : std::uint8_t { done, failed };
+enum class allocation_outcome : std::uint8_t {
+  done,
+  failed,
+  interrupted,  // a break arrived; the run undoes what it wrote
+};
 
 struct allocation {
   allocation_outcome outcome = allocation_outcome::done;

@@ -44,3 +44,5 @@ std::uint16_t map_count_of(const_block_span block) {
 void add_to_map_count(block_span block, std::int32_t maps) {
   put_u16(block, map_count_offset, static_cast<std::uint16_t>(map_count_of(block) + maps));
 }
+
+void set_map_count(block_span block, std::uint16_t maps) { put_u16(block, map_count_offset, maps); }

@@ -76,3 +76,4 @@ bool is_map_block(const_block_span block);
 // takes them off again.
 void add_to_map_count(block_span block, std::int32_t maps);
 std::uint16_t map_count_of(const_block_span block);
+void set_map_count(block_span block, std::uint16_t maps);

@@ -75,7 +75,12 @@ TEST(dbmake_e2e, a_full_disk_names_the_exact_block_and_leaves_nothing_behind) {
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
     EXPECT_TRUE(run.output.ends_with(allocating + c.message)) << escaped(run.output);
-    EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
+    if (c.existing) {
+      EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
+    } else {
+      EXPECT_FALSE(read_file(dir / "database.dat"));
+    }
+    EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
   }
 }
 
@@ -86,5 +91,5 @@ TEST(dbmake_e2e, no_input_ends_the_run_silently) {
   const program_run run = run_program("dbmake", "", options);
   EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(title + warning + allocate_prompt, run.output));
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{}, *read_file(dir / "database.dat")));
+  EXPECT_FALSE(read_file(dir / "database.dat"));
 }

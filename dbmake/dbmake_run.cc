@@ -12,6 +12,9 @@
 #include "dbmake/db_block_io.h"
 #include "dos/console.h"
 #include "dos/file.h"
+#include "dos/process.h"
+#include "dos/report.h"
+#include "formats/rollback_record.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ constexpr std::string_view database_name = "database.dat";
 
 constexpr std::string_view title = "\nCreate/Expand Database File\n";
 constexpr std::string_view open_error = "\nError opening file\n";
+constexpr std::string_view in_use = "\nDatabase file is in use by another run; file left as it is.";
+constexpr std::string_view not_regular = "\nNot a database file: not a regular file; file left as it is.";
+constexpr std::string_view undone = "\nAn unfinished run was undone: the file is back to %ld blocks.";
+constexpr std::string_view undo_error = "\nUnable to undo an unfinished run; file left as it is.";
 constexpr std::string_view file_exists = "\nDatabase file exists (%ld blocks).\a";
 constexpr std::string_view not_whole_blocks = "\nFile length is not a whole number of blocks; file left as it is.";
 constexpr std::string_view not_a_database = "\nNot a database file: block 0 is not a map block; file left as it is.";
@@ -27,86 +34,166 @@ constexpr std::string_view map_size_warning = "\nWarning: one map equals 512 x %
 constexpr std::string_view expand_prompt = "\nEnter number of maps to expand database: ";
 constexpr std::string_view allocate_prompt = "\nEnter number of maps to be allocated: ";
 constexpr std::string_view too_many_maps = "\nToo many maps: no more than %d will fit in the file.";
+constexpr std::string_view record_error = "\nUnable to make the rollback record; file left as it is.";
 constexpr std::string_view allocating = "\nAllocating blocks...";
 constexpr std::string_view allocation_error = "\nI/O error on file, block %d\n";
 constexpr std::string_view writing_maps = "\nWriting map blocks...";
 constexpr std::string_view block_error = "\nI/O error on block %ld";
 constexpr std::string_view writing_directory = "\nWriting global dir...";
 constexpr std::string_view flush_error = "\nI/O error saving file to disk.";
+constexpr std::string_view appeared = "\nDatabase file appeared meanwhile; it was left as it is.";
 constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld blocks.";
 constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
 
 constexpr std::size_t answer_capacity = 63;
+// What signed 32-bit byte positions reach: a file this long is full.
+constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
 enum class step : std::uint8_t { go_on, stop };
 
-dos_handle database = dos_handle::none;
-bool created_by_run = false;
-std::array<char, answer_capacity + 1> answer_line{};
-std::int64_t length = 0;         // L: bytes when opened
-std::int32_t old_blocks = 0;     // B
-std::int32_t maps = 0;           // N
-std::int32_t added_blocks = 0;   // T
-bool map_count_touched = false;  // block 0's new count may have reached the file
+// One run's state; a run starts from `run = {}`.
+struct run_state {
+  dos_handle database = dos_handle::none;
+  // No database.dat was found: the new one is built with no name and gets
+  // it only once it is whole on disk.
+  bool unnamed = false;
+  bool named = false;
+  bool record_made = false;        // the rollback record is on disk
+  bool database_touched = false;   // the passes have begun
+  bool map_count_touched = false;  // block 0's new count may have reached the file
+  std::int64_t starting_length = 0;
+  std::int32_t old_blocks = 0;
+  std::uint16_t starting_map_count = 0;
+  std::int32_t maps_asked = 0;
+  std::int32_t blocks_added = 0;
+  std::array<char, answer_capacity + 1> answer_line{};
+};
 
-void reset_run() {
-  database = dos_handle::none;
-  created_by_run = false;
-  answer_line.fill('\0');
-  length = 0;
-  old_blocks = 0;
-  maps = 0;
-  added_blocks = 0;
-  map_count_touched = false;
-  build_free_block(block_buffer);
-}
+run_state run;
 
-bool new_database() { return old_blocks == 0; }
+bool new_database() { return run.old_blocks == 0; }
 
 void close_database() {
-  if (database != dos_handle::none) dos_close(database);
-  database = dos_handle::none;
+  if (run.database != dos_handle::none) dos_close(run.database);
+  run.database = dos_handle::none;
 }
 
-step open_database() {
-  const open_result opened = dos_open_or_create(database_name);
-  if (opened.error != dos_error::none) {
-    dos_write_text(open_error);
-    return step::stop;
-  }
-  database = opened.handle;
-  created_by_run = opened.created;
-  const io_result size = dos_file_length(database);
-  if (size.count < 0) {
-    dos_write_text(open_error);
-    return step::stop;
-  }
-  length = size.count;
-  old_blocks =
-      static_cast<std::int32_t>(std::min<std::int64_t>(length / block_bytes, std::numeric_limits<std::int32_t>::max()));
-  return step::go_on;
+step refuse_with_reason(std::string_view message) {
+  dos_write_text(message);
+  dos_report_last_error(database_name);
+  return step::stop;
 }
 
 // A failed block transfer shows two messages: the routine's own, then this.
 step write_block_or_report(std::int32_t n) {
-  if (write_db_block(database, n) == block_io::ok) return step::go_on;
+  if (write_db_block(run.database, n) == block_io::ok) return step::go_on;
   dos_write_text_number(block_error, n);
+  dos_report_last_error(database_name);
   return step::stop;
 }
 
 step read_block_or_report(std::int32_t n) {
-  if (read_db_block(database, n) == block_io::ok) return step::go_on;
+  if (read_db_block(run.database, n) == block_io::ok) return step::go_on;
   dos_write_text_number(block_error, n);
+  dos_report_last_error(database_name);
   return step::stop;
+}
+
+// A break during the passes ends the run as a failure does; the process
+// then ends by it once the file is back as it was.
+step unless_broken() { return dos_break_noted() ? step::stop : step::go_on; }
+
+bool remove_record() {
+  const dos_error removed = dos_remove(rollback_record_name);
+  if (removed == dos_error::file_not_found) return true;
+  return removed == dos_error::none && dos_flush_directory_of(rollback_record_name) == dos_error::none;
+}
+
+// A record left by a killed run is undone before anything else, under the
+// lock: the file goes back to the length and map count it had before.
+step undo_unfinished_run() {
+  const open_result opened = dos_open_for_reading(rollback_record_name);
+  if (opened.error == dos_error::file_not_found) return step::go_on;
+  if (opened.error != dos_error::none) {
+    dos_write_text(undo_error);
+    dos_report_last_error(rollback_record_name);
+    return step::stop;
+  }
+  std::array<std::uint8_t, rollback_record_size + 1> bytes{};
+  const io_result got = dos_read(opened.handle, bytes);
+  dos_close(opened.handle);
+  if (got.count < 0) {
+    dos_write_text(undo_error);
+    dos_report_last_error(rollback_record_name);
+    return step::stop;
+  }
+  const auto record = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
+  const io_result size = dos_file_length(run.database);
+  // Torn before it reached the disk, nothing was written yet; a file
+  // shorter than the record says is not the one it was made for.
+  if (!record || size.count < record->starting_length) {
+    if (remove_record()) return step::go_on;
+    return refuse_with_reason(undo_error);
+  }
+  bool restored = dos_set_length(run.database, record->starting_length) == dos_error::none;
+  if (restored && record->starting_length >= block_bytes) {
+    restored = read_db_block(run.database, first_map_block) == block_io::ok;
+    if (restored) {
+      set_map_count(block_buffer, record->starting_map_count);
+      restored = write_db_block(run.database, first_map_block) == block_io::ok;
+    }
+  }
+  if (!restored || dos_flush(run.database) != dos_error::none || !remove_record()) return refuse_with_reason(undo_error);
+  dos_write_text_number(undone, static_cast<std::int32_t>(record->starting_length / block_bytes));
+  return step::go_on;
+}
+
+step open_existing(const open_result& opened) {
+  run.database = opened.handle;
+  if (dos_is_device(run.database)) {
+    dos_write_text(not_regular);
+    dos_report(database_name, "not a regular file");
+    return step::stop;
+  }
+  // One run at a time: the length and block 0 are read under the lock, and
+  // it holds to the end of the run.
+  if (const dos_error locked = dos_lock(run.database, 0, 0); locked != dos_error::none)
+    return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
+  return undo_unfinished_run();
+}
+
+// A record with no database beside it belongs to no file; it must not be
+// applied to the new one.
+step open_new() {
+  if (!remove_record()) return refuse_with_reason(open_error);
+  const open_result made = dos_create_unnamed(database_name);
+  if (made.error != dos_error::none) return refuse_with_reason(open_error);
+  run.database = made.handle;
+  run.unnamed = true;
+  return step::go_on;
+}
+
+step open_database() {
+  const open_result opened = dos_open(database_name);
+  const step opened_step = opened.error == dos_error::file_not_found ? open_new()
+                           : opened.error == dos_error::none        ? open_existing(opened)
+                                                                    : refuse_with_reason(open_error);
+  if (opened_step == step::stop) return step::stop;
+  const io_result size = dos_file_length(run.database);
+  if (size.count < 0) return refuse_with_reason(open_error);
+  run.starting_length = size.count;
+  run.old_blocks = static_cast<std::int32_t>(
+      std::min<std::int64_t>(run.starting_length / block_bytes, std::numeric_limits<std::int32_t>::max()));
+  return step::go_on;
 }
 
 // Nothing is written until the file is known to be one DBMAKE can extend:
 // whole blocks, a map block at block 0, an end within 32-bit positions.
 step check_existing_file() {
-  if (length == 0) return step::go_on;
-  dos_write_text_number(file_exists, old_blocks);
-  if (length % block_bytes != 0) {
+  if (run.starting_length == 0) return step::go_on;
+  dos_write_text_number(file_exists, run.old_blocks);
+  if (run.starting_length % block_bytes != 0) {
     dos_write_text(not_whole_blocks);
     return step::stop;
   }
@@ -115,36 +202,65 @@ step check_existing_file() {
     dos_write_text(not_a_database);
     return step::stop;
   }
-  if (length > std::numeric_limits<std::int32_t>::max() ||
-      dos_seek(database, static_cast<std::int32_t>(length)).count < 0) {
-    dos_write_text(seek_eof_error);
-    return step::stop;
-  }
+  run.starting_map_count = map_count_of(block_buffer);
+  // A full file has no end to seek to; the count question tells it is full.
+  if (run.starting_length == largest_length) return step::go_on;
+  if (run.starting_length > largest_length ||
+      dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).count < 0)
+    return refuse_with_reason(seek_eof_error);
   return step::go_on;
 }
 
 step ask_count() {
   dos_write_text_number(map_size_warning, static_cast<std::int32_t>(block_size));
-  dos_write_text(length != 0 ? expand_prompt : allocate_prompt);
-  const input_line got = dos_read_input_line(answer_line);
+  dos_write_text(run.starting_length != 0 ? expand_prompt : allocate_prompt);
+  const input_line got = dos_read_input_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
   if (got.outcome != line_input::line || got.length > answer_capacity) return step::stop;
-  maps = parse_count(std::string_view(answer_line.data()));  // a zero byte ends the answer
-  if (maps < 1) return step::stop;
-  const std::int64_t room = max_blocks - static_cast<std::int64_t>(old_blocks);
-  if (maps > room / blocks_per_group) {
+  run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
+  if (run.maps_asked < 1) return step::stop;
+  const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
+  if (run.maps_asked > room / blocks_per_group) {
     dos_write_text_number(too_many_maps, static_cast<std::int32_t>(room / blocks_per_group));
     return step::stop;
   }
-  added_blocks = maps * blocks_per_group;
+  run.blocks_added = run.maps_asked * blocks_per_group;
   return step::go_on;
+}
+
+// Before the first byte of an expansion is written, how to undo it is on
+// disk beside the database.
+bool write_rollback_record() {
+  const rollback_image image = encode_rollback_record({run.starting_length, run.starting_map_count});
+  const open_result made = dos_create_new(rollback_record_name);
+  if (made.error != dos_error::none) return false;
+  const bool written = dos_write(made.handle, image).count == static_cast<std::int64_t>(image.size()) &&
+                       dos_flush(made.handle) == dos_error::none;
+  const bool closed = dos_close(made.handle) == dos_error::none;
+  if (written && closed && dos_flush_directory_of(rollback_record_name) == dos_error::none) {
+    run.record_made = true;
+    return true;
+  }
+  remove_record();
+  return false;
+}
+
+step make_rollback_record() {
+  if (write_rollback_record()) return step::go_on;
+  dos_write_text(record_error);
+  dos_report_last_error(rollback_record_name);
+  return step::stop;
 }
 
 step allocation_pass() {
   dos_write_text(allocating);
-  const allocation result = allocate_blocks(database, length, added_blocks);
+  run.database_touched = true;
+  const allocation result = allocate_blocks(run.database, run.starting_length, run.blocks_added);
   if (result.outcome == allocation_outcome::done) return step::go_on;
-  dos_write_text_number(allocation_error, result.first_missing_block);
+  if (result.outcome == allocation_outcome::failed) {
+    dos_write_text_number(allocation_error, result.first_missing_block);
+    dos_report_last_error(database_name);
+  }
   return step::stop;
 }
 
@@ -153,9 +269,9 @@ step map_pass() {
   build_later_map_block(block_buffer);
   // A new database's block 0 comes last, with the directory in place (see
   // commit_map_count).
-  for (std::int32_t i = new_database() ? blocks_per_group : 0; i < added_blocks; i += blocks_per_group)
-    if (write_block_or_report(old_blocks + i) == step::stop) return step::stop;
-  return step::go_on;
+  for (std::int32_t i = new_database() ? blocks_per_group : 0; i < run.blocks_added; i += blocks_per_group)
+    if (write_block_or_report(run.old_blocks + i) == step::stop) return step::stop;
+  return unless_broken();
 }
 
 step directory_pass() {
@@ -165,66 +281,99 @@ step directory_pass() {
 }
 
 step flush_database() {
-  if (dos_flush(database) == dos_error::none) return step::go_on;
-  dos_write_text(flush_error);
-  return step::stop;
+  if (dos_flush(run.database) == dos_error::none) return unless_broken();
+  return refuse_with_reason(flush_error);
 }
 
-// Block 0 counts the new groups only once their map blocks are on disk, so
-// that no ending, a kill included, can leave it counting groups that are not
-// there. Until then a new database's block 0 is still zero, which a later
-// run refuses as a file that is not a database.
+// Block 0 counts the new groups only once their map blocks are on disk.
 step commit_map_count() {
   if (flush_database() == step::stop) return step::stop;
   if (new_database()) {
-    build_first_map_block(block_buffer, maps);
+    build_first_map_block(block_buffer, run.maps_asked);
   } else {
     if (read_block_or_report(first_map_block) == step::stop) return step::stop;
-    add_to_map_count(block_buffer, maps);
-    map_count_touched = true;
+    add_to_map_count(block_buffer, run.maps_asked);
+    run.map_count_touched = true;
   }
   return write_block_or_report(first_map_block);
 }
 
+// A new database gets its name once it is whole on disk, and never takes
+// the name of one that another run made meanwhile.
+step name_new_database() {
+  const dos_error named = dos_name_file(run.database, database_name);
+  if (named == dos_error::file_exists) return refuse_with_reason(appeared);
+  if (named != dos_error::none) return refuse_with_reason(flush_error);
+  run.named = true;
+  if (dos_flush_directory_of(database_name) != dos_error::none) return refuse_with_reason(flush_error);
+  return step::go_on;
+}
+
 step save_database() {
   if (flush_database() == step::stop) return step::stop;
-  if (created_by_run && dos_flush_directory_of(database_name) != dos_error::none) {
-    dos_write_text(flush_error);
-    return step::stop;
+  if (run.unnamed) {
+    if (name_new_database() == step::stop) return step::stop;
+  } else {
+    const dos_error removed = dos_remove(rollback_record_name);
+    if (removed == dos_error::none) run.record_made = false;
+    if (removed != dos_error::none || dos_flush_directory_of(rollback_record_name) != dos_error::none)
+      return refuse_with_reason(flush_error);
   }
-  const dos_error closed = dos_close(database);
-  database = dos_handle::none;  // released even when the close failed
+  const dos_error closed = dos_close(run.database);
+  run.database = dos_handle::none;  // released even when the close failed
   if (closed == dos_error::none) return step::go_on;
-  dos_write_text(flush_error);
-  return step::stop;
+  return refuse_with_reason(flush_error);
+}
+
+// A new database that failed is only let go: it has no name, or loses the
+// one it was given.
+void discard_new_database() {
+  close_database();
+  if (run.named && (dos_remove(database_name) != dos_error::none ||
+                    dos_flush_directory_of(database_name) != dos_error::none))
+    dos_write_text_number(cut_back_error, 0);
 }
 
 // Puts the file back as it was when the run began; says so when it cannot.
+// The rollback record is on disk until the file is back, so that the next
+// run finishes the job when this one cannot.
 void roll_back() {
-  if (database == dos_handle::none) {
+  if (run.unnamed) {
+    discard_new_database();
+    return;
+  }
+  if (!run.database_touched) {
+    close_database();
+    return;
+  }
+  // Gone already when only the end of the run failed: put it back first.
+  if (!run.record_made && !write_rollback_record()) {
+    dos_write_text_number(cut_back_error, run.old_blocks);
+    close_database();
+    return;
+  }
+  if (run.database == dos_handle::none) {
     const open_result reopened = dos_open(database_name);
-    if (reopened.error != dos_error::none) {
-      dos_write_text_number(cut_back_error, old_blocks);
+    if (reopened.error != dos_error::none || dos_lock(reopened.handle, 0, 0) != dos_error::none) {
+      if (reopened.error == dos_error::none) dos_close(reopened.handle);
+      dos_write_text_number(cut_back_error, run.old_blocks);
       return;
     }
-    database = reopened.handle;
+    run.database = reopened.handle;
   }
-  if (map_count_touched) {
-    // The new groups were complete on disk before block 0 was touched: if
-    // the old count cannot be put back, the groups must stay.
-    add_to_map_count(block_buffer, -maps);
-    if (write_db_block(database, first_map_block) != block_io::ok) {
-      dos_write_text_number(cut_back_error, old_blocks);
-      close_database();
-      return;
-    }
+  bool restored = true;
+  if (run.map_count_touched) {
+    set_map_count(block_buffer, run.starting_map_count);
+    restored = write_db_block(run.database, first_map_block) == block_io::ok;
   }
-  if (dos_set_length(database, length) != dos_error::none || dos_flush(database) != dos_error::none)
-    dos_write_text_number(cut_back_error, old_blocks);
+  restored = restored && dos_set_length(run.database, run.starting_length) == dos_error::none &&
+             dos_flush(run.database) == dos_error::none && remove_record();
+  if (!restored) dos_write_text_number(cut_back_error, run.old_blocks);
   close_database();
 }
 
 step grow_database() {
+  if (!run.unnamed && make_rollback_record() == step::stop) return step::stop;
   if (allocation_pass() == step::stop) return step::stop;
   if (map_pass() == step::stop) return step::stop;
   if (new_database() && directory_pass() == step::stop) return step::stop;
@@ -235,16 +384,18 @@ step grow_database() {
 }  // namespace
 
 int run_dbmake() {
-  reset_run();
+  run = {};
+  build_free_block(block_buffer);
   dos_write_text(title);
   if (open_database() == step::stop || check_existing_file() == step::stop || ask_count() == step::stop) {
     close_database();
     return exit_not_grown;
   }
-  if (grow_database() == step::stop) {
-    roll_back();
-    return exit_not_grown;
-  }
+  dos_defer_breaks();
+  const step grown = grow_database();
+  if (grown == step::stop) roll_back();
+  dos_resume_breaks();
+  if (grown == step::stop) return exit_not_grown;
   dos_write_text(new_database() ? created_message : expanded_message);
   return exit_grown;
 }

@@ -9,6 +9,8 @@
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "dos/process.h"
+#include "formats/rollback_record.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
@@ -29,6 +31,7 @@ struct run_result {
 // the operator's `input`; faults may be injected before `finish_run`.
 void prepare(const std::optional<bytes>& initial, const std::string& input) {
   fake_dos::reset();
+  dos_start_up("dbmake");
   if (initial) fake_dos::add_file("database.dat", *initial);
   fake_dos::set_input(input);
 }
@@ -112,7 +115,9 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     EXPECT_EQ(0, trace[last_seek].count);
     EXPECT_EQ(op::write, trace[last_seek + 1].kind);
     EXPECT_EQ(op::flush, trace[last_seek - 3].kind);
-    EXPECT_EQ(0u, fake_dos::count_of(op::flush_directory));
+    // The rollback record came and went, each time on disk.
+    EXPECT_EQ(2u, fake_dos::count_of(op::flush_directory));
+    EXPECT_FALSE(fake_dos::file(rollback_record_name));
   }
 }
 
@@ -156,8 +161,7 @@ TEST(dbmake_run, an_empty_or_unusable_answer_ends_the_run_silently) {
     const run_result r = run_once(std::nullopt, answer);
     EXPECT_EQ(exit_not_grown, r.exit_status) << escaped(answer);
     EXPECT_TRUE(same_bytes(title + warning + allocate_prompt, r.output)) << escaped(answer);
-    ASSERT_TRUE(r.file);  // a file the run made stays, empty
-    EXPECT_TRUE(r.file->empty());
+    EXPECT_FALSE(r.file);  // nothing is left under the name
   }
   const bytes before = database_of_blocks(512);
   const run_result r = run_once(before, "0\n");
@@ -186,7 +190,7 @@ TEST(dbmake_run, refuses_counts_the_file_cannot_hold_naming_the_most_that_fit) {
                                             : title + exists(c.blocks) + warning + expand_prompt;
     EXPECT_EQ(exit_not_grown, r.exit_status);
     EXPECT_TRUE(same_bytes(start + too_many_maps(c.most), r.output));
-    EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
+    EXPECT_EQ(before, r.file);
     EXPECT_EQ(0u, fake_dos::count_of(op::write));
     EXPECT_EQ(0u, fake_dos::count_of(op::reserve));
   }
@@ -251,7 +255,7 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
   };
   const full_disk_case cases[] = {
       {0, "2", 700 * 1024 + 100, 700},
-      {512, "2", 1000 * 1024, 1000},
+      {512, "2", 1000 * 1024 + rollback_record_size, 1000},  // the record takes its place too
       {0, "100", 40000 * 1024 + 1023, 40000},  // printed whole, past 16 bits
   };
   for (const full_disk_case& c : cases) {
@@ -266,7 +270,8 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
                                               : title + exists(c.blocks) + warning + expand_prompt;
       EXPECT_EQ(exit_not_grown, r.exit_status);
       EXPECT_TRUE(same_bytes(start + allocating + allocation_error(c.first_missing), r.output));
-      EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file));
+      EXPECT_EQ(before, r.file);
+      EXPECT_FALSE(fake_dos::file(rollback_record_name));
     }
   }
 }
@@ -285,7 +290,9 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
   };
   const std::string exp = expansion_start(512);
   const failure_case cases[] = {
-      {"open", false, op::open_or_create, -1, 0, fault::refuse, title + open_error},
+      {"open", false, op::open, -1, 0, fault::refuse, title + open_error},
+      {"creation of the unnamed file", false, op::create_unnamed, -1, 0, fault::refuse, title + open_error},
+      {"lock", true, op::lock, -1, 0, fault::refuse, title + open_error},
       {"length", false, op::length, -1, 0, fault::refuse, title + open_error},
       {"seek to the end", true, op::seek, 524288, 0, fault::refuse, title + exists(512) + seek_eof_error},
       {"seek to block 0 before asking", true, op::seek, 0, 0, fault::refuse,
@@ -305,31 +312,37 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
       {"directory flush", false, op::flush_directory, -1, 0, fault::refuse,
        new_start + writing_directory + saving_error},
       {"close, new", false, op::close, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
+      {"naming, new", false, op::name_file, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
+      {"name taken meanwhile", false, op::name_file, -1, 0, fault::refuse, new_start + writing_directory + appeared},
+      {"creation of the rollback record", true, op::create_new, -1, 0, fault::refuse,
+       title + exists(512) + warning + expand_prompt + record_error},
+      {"write of the rollback record", true, op::write, 24, 0, fault::short_transfer,
+       title + exists(512) + warning + expand_prompt + record_error},
+      {"directory flush of the rollback record", true, op::flush_directory, -1, 0, fault::refuse,
+       title + exists(512) + warning + expand_prompt + record_error},
+      {"removal of the rollback record", true, op::remove, -1, 0, fault::refuse, exp + saving_error},
       {"write of a new map block", true, op::write, 1024, 1, fault::refuse,
        exp + block_failure("Write", 1024)},
-      {"flush before block 0 counts the maps", true, op::flush, -1, 0, fault::refuse, exp + saving_error},
+      {"flush before block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
       {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse,
        exp + block_failure("Read", 0)},
       {"write of block 0 with the new count", true, op::write, 1024, 2, fault::short_transfer,
        exp + block_failure("Write", 0)},
-      {"flush after block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
-      {"close, expansion", true, op::close, -1, 0, fault::refuse, exp + saving_error},
+      {"flush after block 0 counts the maps", true, op::flush, -1, 2, fault::refuse, exp + saving_error},
+      {"close, expansion", true, op::close, -1, 1, fault::refuse, exp + saving_error},
   };
   for (const failure_case& c : cases) {
     const std::optional<bytes> before = c.expansion ? std::optional<bytes>(old) : std::nullopt;
     const std::string input = "2\n";
     const std::size_t at = op_index(before, input, c.kind, c.count, c.nth);
     prepare(before, input);
-    fake_dos::inject(at, c.what);
+    fake_dos::inject(at, c.what, c.transcript.ends_with(appeared) ? dos_error::file_exists : dos_error::general_failure);
     const run_result r = finish_run();
     EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
     EXPECT_TRUE(same_bytes(c.transcript, r.output)) << c.name;
-    if (c.kind == op::open_or_create) {
-      EXPECT_FALSE(r.file) << c.name;
-    } else {
-      ASSERT_TRUE(r.file) << c.name;
-      EXPECT_TRUE(same_bytes(before.value_or(bytes{}), *r.file)) << c.name;
-    }
+    EXPECT_EQ(before, r.file) << c.name;
+    EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
+    EXPECT_TRUE(fake_dos::errors().starts_with("dbmake: ")) << c.name;
   }
 }
 
@@ -345,13 +358,15 @@ TEST(dbmake_run, a_failed_cut_back_is_reported) {
     std::string transcript;
   };
   const cut_back_case cases[] = {
-      {"cut back after a failed map block", false, op::write, 1024, 0, op::set_length,
-       new_start + block_failure("Write", 512) + cut_back_error(0)},
-      {"flush of the cut-back", false, op::flush_directory, -1, 0, op::flush,
+      {"cut back after a failed map block", true, op::write, 1024, 0, op::set_length,
+       expansion_start(512) + block_failure("Write", 512) + cut_back_error(512)},
+      {"flush of the cut-back", true, op::write, 1024, 0, op::flush,
+       expansion_start(512) + block_failure("Write", 512) + cut_back_error(512)},
+      {"new name not taken back", false, op::flush_directory, -1, 0, op::remove,
        new_start + writing_directory + saving_error + cut_back_error(0)},
-      {"reopen after a failed close", true, op::close, -1, 0, op::open,
+      {"reopen after a failed close", true, op::close, -1, 1, op::open,
        expansion_start(512) + saving_error + cut_back_error(512)},
-      {"old count of block 0 not restored", true, op::flush, -1, 1, op::write,
+      {"old count of block 0 not restored", true, op::flush, -1, 2, op::write,
        expansion_start(512) + saving_error + "\r\nWrite error, block 0" + cut_back_error(512)},
   };
   for (const cut_back_case& c : cases) {
@@ -425,7 +440,7 @@ TEST(dbmake_run, block_numbers_past_sixteen_bits_are_printed_whole) {
   fake_dos::inject(at + 1, fault::refuse);
   const run_result r = finish_run();
   EXPECT_TRUE(same_bytes(new_start + block_failure("Write", 32768), r.output));
-  EXPECT_TRUE(r.file && r.file->empty());
+  EXPECT_FALSE(r.file);
 }
 
 TEST(dbmake_run, each_run_starts_afresh) {
@@ -435,4 +450,134 @@ TEST(dbmake_run, each_run_starts_afresh) {
   const run_result r = run_once(old, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file));
+}
+
+TEST(dbmake_run, another_run_holding_the_file_is_told_and_nothing_is_written) {
+  const bytes old = database_of_blocks(512);
+  prepare(old, "1\n");
+  fake_dos::hold_lock("database.dat");
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + in_use, r.output));
+  EXPECT_EQ("dbmake: database.dat: in use by another run\n", fake_dos::errors());
+  EXPECT_TRUE(same_bytes(old, *r.file));
+  EXPECT_EQ(0u, fake_dos::count_of(op::length));  // not even the length is read outside the lock
+}
+
+TEST(dbmake_run, a_device_is_refused_before_anything_is_written) {
+  prepare(std::nullopt, "1\n");
+  fake_dos::add_device("database.dat");
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + not_regular, r.output));
+  EXPECT_EQ(0u, fake_dos::count_of(op::write));
+}
+
+// What a killed expansion leaves: its groups, maybe block 0's new count, and
+// the record. The next run puts the file back first, then runs as usual.
+TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
+  const bytes old = database_of_blocks(512);
+  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
+  bytes torn(record.begin(), record.end());
+  torn[rollback_record_size - 1] ^= 1;
+  struct leftover_case {
+    const char* name;
+    bytes database;
+    bytes record;
+    std::string said;  // after the title
+  };
+  bytes counted = expected::expanded(old, 2);  // whole, but the record not yet removed
+  bytes uncounted = counted;
+  uncounted[1022] = 1;
+  const leftover_case cases[] = {
+      {"counted groups", counted, bytes(record.begin(), record.end()), undone(512)},
+      {"uncounted groups", uncounted, bytes(record.begin(), record.end()), undone(512)},
+      {"half a group", bytes(counted.begin(), counted.begin() + 700 * 1024), bytes(record.begin(), record.end()),
+       undone(512)},
+      {"nothing yet", old, bytes(record.begin(), record.end()), undone(512)},
+      {"a torn record", old, torn, ""},
+      {"an empty record", old, bytes{}, ""},
+  };
+  for (const leftover_case& c : cases) {
+    prepare(c.database, "1\n");
+    fake_dos::add_file(rollback_record_name, c.record);
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_grown, r.exit_status) << c.name;
+    EXPECT_TRUE(same_bytes(title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded,
+                           r.output))
+        << c.name;
+    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file)) << c.name;
+    EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
+  }
+}
+
+TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
+  // No database beside it, or one shorter than the record says: the record
+  // belongs to another file and must not cut this one.
+  const bytes old = database_of_blocks(512);
+  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()) * 2, 1});
+  for (const bool database_there : {false, true}) {
+    prepare(database_there ? std::optional<bytes>(old) : std::nullopt, "1\n");
+    fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_grown, r.exit_status);
+    EXPECT_TRUE(same_bytes(database_there ? expected::expanded(old, 1) : expected::new_database(1), *r.file));
+    EXPECT_FALSE(fake_dos::file(rollback_record_name));
+  }
+}
+
+TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
+  const bytes old = database_of_blocks(512);
+  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
+  const bytes left = expected::expanded(old, 2);
+  const auto leave_killed_run = [&] {
+    prepare(left, "1\n");
+    fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
+  };
+  for (const op failing : {op::set_length, op::write, op::flush, op::remove}) {
+    leave_killed_run();
+    finish_run();
+    const std::optional<std::size_t> at = fake_dos::nth(failing, 0);
+    ASSERT_TRUE(at);
+    leave_killed_run();
+    fake_dos::inject(*at, fault::refuse);
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_not_grown, r.exit_status);
+    EXPECT_TRUE(r.output.ends_with(undo_error)) << escaped(r.output);
+    EXPECT_TRUE(fake_dos::file(rollback_record_name));
+    // The next run, without the fault, finishes the job.
+    const run_result next = finish_run();
+    EXPECT_EQ(exit_grown, next.exit_status);
+    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *next.file));
+  }
+}
+
+// A break while the file is being changed: the file goes back as it was,
+// then the break ends the process.
+TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
+  const bytes old = database_of_blocks(512);
+  for (const bool expansion : {false, true}) {
+    const std::optional<bytes> before = expansion ? std::optional<bytes>(old) : std::nullopt;
+    run_once(before, "2\n");
+    const std::size_t ops = fake_dos::operation_count();
+    const std::size_t first = *fake_dos::nth(expansion ? op::create_new : op::reserve, 0);
+    for (std::size_t k = first; k < ops; ++k) {
+      prepare(before, "2\n");
+      fake_dos::inject(k, fault::interrupt);
+      bool ended_by_break = false;
+      try {
+        run_dbmake();
+      } catch (const fake_dos::ended_by_break&) {
+        ended_by_break = true;
+      }
+      const std::optional<bytes> left = fake_dos::file("database.dat");
+      const bool grown = left && *left == (expansion ? expected::expanded(old, 2) : expected::new_database(2));
+      // Only a break after the last point of return finds the file grown.
+      EXPECT_TRUE(ended_by_break) << k;
+      EXPECT_TRUE(grown || left == before) << k;
+      EXPECT_EQ(grown, k + 3 >= ops) << k;
+      EXPECT_FALSE(fake_dos::file(rollback_record_name)) << k;
+      EXPECT_EQ(std::string::npos, fake_dos::output().find("Database ex")) << k;
+    }
+  }
 }

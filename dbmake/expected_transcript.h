@@ -21,6 +21,11 @@ inline const std::string seek_eof_error = "\r\nUnable to seek to eof.";
 inline const std::string saving_error = "\r\nI/O error saving file to disk.";
 inline const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
 inline const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
+inline const std::string not_regular = "\r\nNot a database file: not a regular file; file left as it is.";
+inline const std::string in_use = "\r\nDatabase file is in use by another run; file left as it is.";
+inline const std::string undo_error = "\r\nUnable to undo an unfinished run; file left as it is.";
+inline const std::string record_error = "\r\nUnable to make the rollback record; file left as it is.";
+inline const std::string appeared = "\r\nDatabase file appeared meanwhile; it was left as it is.";
 
 inline std::string exists(std::int64_t blocks) {
   return "\r\nDatabase file exists (" + std::to_string(blocks) + " blocks).\a";
@@ -36,6 +41,9 @@ inline std::string allocation_error(std::int64_t n) {
 }
 inline std::string cut_back_error(std::int64_t blocks) {
   return "\r\nUnable to cut file back to " + std::to_string(blocks) + " blocks.";
+}
+inline std::string undone(std::int64_t blocks) {
+  return "\r\nAn unfinished run was undone: the file is back to " + std::to_string(blocks) + " blocks.";
 }
 inline std::string too_many_maps(std::int64_t most) {
   return "\r\nToo many maps: no more than " + std::to_string(most) + " will fit in the file.";

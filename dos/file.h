@@ -83,7 +83,8 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
 // directory that would hold `path`. Nothing appears under any name until
 // dos_name_file; a handle closed before that, or a process that ends
 // before it, kill or power cut included, leaves nothing behind. Gives the
-// refusals dos_create_new would give for `path` but file_exists.
+// refusals dos_create_new would give for `path`, file_exists included when
+// the name is taken already (dos_name_file tells it again at the end).
 open_result dos_create_unnamed(std::string_view path);
 
 // Gives an unnamed file its name `path` (the path it was created for).

@@ -222,6 +222,8 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
 
 open_result dos_create_unnamed(std::string_view path) {
   const std::string host_path = resolve_dos_path(path);
+  // A dangling symbolic link takes the name too.
+  if (struct stat st {}; lstat(host_path.c_str(), &st) == 0) return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
   const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return create_hidden(host_path);

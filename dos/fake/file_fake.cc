@@ -334,6 +334,7 @@ open_result dos_open_or_create(std::string_view path) {
 open_result dos_create_unnamed(std::string_view path) {
   const std::string name = normalise(path);
   if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
+  if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
   return grant(new_inode(), name, true, true);
 }
@@ -434,6 +435,7 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   if (n > 0) change_bytes(h->inode, h->position, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n));
   h->position += n;
   finish(dos_error::none);
+  if (n < static_cast<std::int64_t>(asked)) state().last_error = dos_error::write_fault;
   return io_result{n, dos_error::none};
 }
 

@@ -47,8 +47,13 @@ TEST(dbmake_real_faults, a_file_size_limit_names_the_first_block_that_did_not_fi
     const std::string prompt = r.existing ? exists(512) + warning + expand_prompt : warning + allocate_prompt;
     EXPECT_TRUE(same_bytes(title + prompt + allocating + allocation_error(r.block), run.output));
     const auto file = read_file(dir / "database.dat");
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(same_bytes(old, *file));
+    if (r.existing) {
+      ASSERT_TRUE(file);
+      EXPECT_TRUE(same_bytes(old, *file));
+    } else {
+      EXPECT_FALSE(file);  // a new database appears only whole
+    }
+    EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
   }
 }
 
@@ -67,9 +72,8 @@ TEST(dbmake_real_faults, a_database_that_is_dev_full_is_told_and_never_called_cr
   fs::create_symlink("/dev/full", dir / "database.dat");
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);
-  // A device cannot be cut back, and the run says so.
-  EXPECT_TRUE(same_bytes(title + warning + allocate_prompt + allocating + allocation_error(0) + cut_back_error(0),
-                         run.output));
+  // Refused before anything is written: a device is no database.
+  EXPECT_TRUE(same_bytes(title + not_regular, run.output));
   EXPECT_EQ("/dev/full", fs::read_symlink(dir / "database.dat").string());
 }
 
