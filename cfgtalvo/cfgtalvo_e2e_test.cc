@@ -70,7 +70,7 @@ TEST(cfgtalvo_program, read_only_executable_is_refused_even_for_root) {
   ::chmod((dir / "TALVO.EXE").c_str(), 0444);
   const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", {dir.path, {}, {}});
   EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
 }
 
@@ -80,11 +80,11 @@ TEST(cfgtalvo_program, closed_input_ends_with_a_line_break_and_writes_nothing) {
   write_file(dir / "TALVO.EXE", file);
   program_run run = run_program("cfgtalvo", "", {dir.path, {}, {}, true});
   EXPECT_TRUE(same_bytes(banner + "\r\n", run.output));
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
 
   run = run_program("cfgtalvo", "TALVO.EXE\n1\n", {dir.path, {}, {}});
   EXPECT_TRUE(run.output.ends_with("(C): \r\n")) << escaped(run.output);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
 }
 

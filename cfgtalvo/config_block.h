@@ -82,7 +82,8 @@ std::span<std::uint8_t, config_block_size> config_buffer();
 // Config buffer all zero but routine_file_path_max = 41, no executable open.
 void reset_config_block();
 
-// Opens the existing executable for reading and writing; it stays open.
+// Opens the existing executable for reading and writing and locks the
+// block's bytes against other runs; it stays open, and locked, to the end.
 block_outcome open_executable(std::string_view path);
 // Lets go of an executable whose block could not be read.
 void close_executable();
@@ -91,9 +92,17 @@ block_outcome seek_config_block();
 // One 512-byte transfer into the config buffer. Bytes not delivered keep
 // their earlier contents.
 block_outcome read_config_block();
-// One 512-byte transfer from the config buffer, then a flush to disk:
-// success only when the whole block is on disk.
-block_outcome write_config_block();
+enum class save_outcome : std::uint8_t {
+  saved,              // the whole block is on disk
+  not_saved,          // the executable is as it was
+  changed_meanwhile,  // another program changed the block since it was read; nothing written
+  not_put_back,       // a write failed part-way and the block as read could not be put back
+};
+
+// The block is read again first and must still be as it was read; then one
+// 512-byte transfer from the config buffer and a flush to disk. A write or
+// flush that fails puts the block as read back.
+save_outcome write_config_block();
 
 // The whole block was delivered and its version_tag is "5.4". A block the
 // executable cuts short is never edited: saving it would lengthen the file.

@@ -40,11 +40,13 @@ TEST(config_block, reads_the_whole_block_at_its_offset_in_one_transfer) {
                          buffer_bytes()));
   EXPECT_TRUE(config_block_compatible());
   const auto& t = fake_dos::trace();
-  ASSERT_EQ(t.size(), 3u);
-  EXPECT_EQ(t[1].kind, fake_dos::op::seek);
-  EXPECT_EQ(t[1].count, 26892);
-  EXPECT_EQ(t[2].kind, fake_dos::op::read);
-  EXPECT_EQ(t[2].count, 512);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[1].kind, fake_dos::op::lock);  // the block's bytes, from the open on
+  EXPECT_EQ(t[1].count, 512);
+  EXPECT_EQ(t[2].kind, fake_dos::op::seek);
+  EXPECT_EQ(t[2].count, 26892);
+  EXPECT_EQ(t[3].kind, fake_dos::op::read);
+  EXPECT_EQ(t[3].count, 512);
 }
 
 TEST(config_block, only_a_whole_block_tagged_five_point_four_is_compatible) {
@@ -80,7 +82,7 @@ TEST(config_block, only_a_whole_block_tagged_five_point_four_is_compatible) {
 }
 
 TEST(config_block, read_fails_when_the_seek_or_the_read_fails) {
-  for (const std::size_t op : {1u, 2u}) {
+  for (const std::size_t op : {2u, 3u}) {
     open_fixture(test_executable());
     fake_dos::inject(op, fake_dos::fault::refuse, dos_error::read_fault);
     EXPECT_EQ(read_config_block(), block_outcome::failure) << op;
@@ -94,36 +96,70 @@ TEST(config_block, writes_the_whole_buffer_at_its_offset_then_flushes) {
   ASSERT_EQ(read_config_block(), block_outcome::success);
   config_buffer()[0] = 0xEE;
   config_buffer()[511] = 0xDD;
-  ASSERT_EQ(write_config_block(), block_outcome::success);
+  ASSERT_EQ(write_config_block(), save_outcome::saved);
   auto expected = file;
   expected[block_at] = 0xEE;
   expected[block_at + 511] = 0xDD;
   EXPECT_TRUE(same_bytes(expected, *fake_dos::file(exe)));
+  // Read again first, to see that nobody changed it meanwhile.
   const auto& t = fake_dos::trace();
-  ASSERT_EQ(t.size(), 6u);
-  EXPECT_EQ(t[3].kind, fake_dos::op::seek);
-  EXPECT_EQ(t[3].count, 26892);
-  EXPECT_EQ(t[4].kind, fake_dos::op::write);
-  EXPECT_EQ(t[4].count, 512);
-  EXPECT_EQ(t[5].kind, fake_dos::op::flush);
+  ASSERT_EQ(t.size(), 9u);
+  EXPECT_EQ(t[4].kind, fake_dos::op::seek);
+  EXPECT_EQ(t[5].kind, fake_dos::op::read);
+  EXPECT_EQ(t[6].kind, fake_dos::op::seek);
+  EXPECT_EQ(t[6].count, 26892);
+  EXPECT_EQ(t[7].kind, fake_dos::op::write);
+  EXPECT_EQ(t[7].count, 512);
+  EXPECT_EQ(t[8].kind, fake_dos::op::flush);
 }
 
-TEST(config_block, write_fails_unless_the_whole_block_reaches_the_disk) {
+TEST(config_block, a_save_that_fails_puts_the_block_as_read_back) {
   const struct {
     std::size_t op;
     fake_dos::fault what;
+    save_outcome outcome;
   } cases[] = {
-      {3, fake_dos::fault::refuse},          // seek
-      {4, fake_dos::fault::refuse},          // write
-      {4, fake_dos::fault::short_transfer},  // write, half the block
-      {5, fake_dos::fault::refuse},          // flush
+      {4, fake_dos::fault::refuse, save_outcome::not_saved},          // seek for the second read
+      {5, fake_dos::fault::short_transfer, save_outcome::not_saved},  // second read
+      {6, fake_dos::fault::refuse, save_outcome::not_saved},          // seek
+      {7, fake_dos::fault::refuse, save_outcome::not_saved},          // write
+      {7, fake_dos::fault::short_transfer, save_outcome::not_saved},  // write, half the block
+      {8, fake_dos::fault::refuse, save_outcome::not_saved},          // flush
   };
   for (const auto& c : cases) {
     open_fixture(test_executable());
     ASSERT_EQ(read_config_block(), block_outcome::success);
+    config_buffer()[0] = 0xEE;
     fake_dos::inject(c.op, c.what, dos_error::write_fault);
-    EXPECT_EQ(write_config_block(), block_outcome::failure) << c.op;
+    EXPECT_EQ(write_config_block(), c.outcome) << c.op;
+    EXPECT_TRUE(same_bytes(test_executable(), *fake_dos::file(exe))) << c.op;
   }
+  // And when even that fails, it says so.
+  open_fixture(test_executable());
+  ASSERT_EQ(read_config_block(), block_outcome::success);
+  fake_dos::inject(7, fake_dos::fault::short_transfer);
+  fake_dos::inject(10, fake_dos::fault::refuse);
+  EXPECT_EQ(write_config_block(), save_outcome::not_put_back);
+}
+
+TEST(config_block, a_block_another_program_changed_meanwhile_is_not_written_over) {
+  open_fixture(test_executable());
+  ASSERT_EQ(read_config_block(), block_outcome::success);
+  config_buffer()[5] = 3;
+  fake_dos::change_file(exe, block_at + 100, {0x42});
+  EXPECT_EQ(write_config_block(), save_outcome::changed_meanwhile);
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::write));
+  EXPECT_EQ(0x42, (*fake_dos::file(exe))[block_at + 100]);
+}
+
+TEST(config_block, another_run_holding_the_block_keeps_it) {
+  fake_dos::reset();
+  fake_dos::add_file(exe, test_executable());
+  fake_dos::hold_lock(exe);
+  reset_config_block();
+  EXPECT_EQ(open_executable(exe), block_outcome::failure);
+  EXPECT_EQ(fake_dos::open_handles(), 0u);
+  EXPECT_TRUE(fake_dos::errors().ends_with(": TALVO.EXE: in use by another run\n")) << fake_dos::errors();
 }
 
 TEST(config_block, path_with_a_zero_byte_is_not_opened) {

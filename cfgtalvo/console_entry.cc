@@ -13,7 +13,7 @@ constexpr std::string_view drive_close = "): $";
 
 constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
-constexpr int exit_input_ended = 0;
+constexpr int exit_input_ended = 1;  // nothing was saved
 
 std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
 

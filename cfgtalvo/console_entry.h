@@ -3,7 +3,7 @@
 //
 // Every answer goes through one line input; when the console's input ends
 // (closed or exhausted) the run ends there, as the break key would: a line
-// break is printed, nothing is written, exit code 0.
+// break is printed, nothing is written, exit status 1.
 #pragma once
 
 #include <array>

@@ -42,7 +42,7 @@ TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {
     read_answer("Q? $");
     FAIL() << "came back after the input ended";
   } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, 1);  // nothing was saved
   }
   EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
 }

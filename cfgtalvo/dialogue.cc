@@ -7,6 +7,7 @@
 #include "cfgtalvo/console_entry.h"
 #include "cfgtalvo/error_file_name.h"
 #include "dos/console.h"
+#include "dos/process.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ constexpr std::string_view digits_question =
     "Enter number of significant digits   ($";
 constexpr std::string_view saved = "\r\n\nThe new configuration of TALVO is saved\r\n$";
 constexpr std::string_view not_saved = "\r\n\nThe new configuration of TALVO could not be saved\r\n$";
+constexpr std::string_view changed_meanwhile =
+    "\r\n\nThe configuration block was changed by another program meanwhile; nothing was saved\r\n$";
+constexpr std::string_view not_put_back = "\r\nThe old configuration could not be put back either\r\n$";
 
 constexpr std::uint8_t partition_limit = 5;
 constexpr std::uint8_t digits_limit = 2;
@@ -264,10 +268,10 @@ void edit_significant_digits() {
 int run_cfgtalvo() {
   reset_config_block();
   reset_answer_buffer();
-  if (enter_path() == path_entry::no_path) return exit_done;
+  if (enter_path() == path_entry::no_path) return exit_not_saved;
   if (!config_block_compatible()) {
     dos_print_message(incompatible);
-    return exit_done;
+    return exit_not_saved;
   }
   edit_partition_size();
   edit_drive(io_drive_question, io_drive);
@@ -279,10 +283,23 @@ int run_cfgtalvo() {
   edit_switch(control_c_current, control_c_breaking);
   edit_switch(control_g_current, control_g_talk_through);
   edit_significant_digits();
-  if (write_config_block() == block_outcome::failure) {
-    dos_print_message(not_saved);
-    return exit_not_saved;
+  dos_defer_breaks();
+  const save_outcome outcome = write_config_block();
+  dos_resume_breaks();
+  switch (outcome) {
+    case save_outcome::saved:
+      dos_print_message(saved);
+      return exit_saved;
+    case save_outcome::changed_meanwhile:
+      dos_print_message(changed_meanwhile);
+      return exit_not_saved;
+    case save_outcome::not_put_back:
+      dos_print_message(not_saved);
+      dos_print_message(not_put_back);
+      return exit_not_saved;
+    case save_outcome::not_saved:
+      break;
   }
-  dos_print_message(saved);
-  return exit_done;
+  dos_print_message(not_saved);
+  return exit_not_saved;
 }

@@ -63,7 +63,7 @@ std::vector<std::uint8_t> after_enter_run() {
 
 TEST(dialogue, all_enter_changes_only_the_zero_after_the_pathname) {
   const auto r = run_on(test_executable(), answers());
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, exit_saved);
   EXPECT_FALSE(r.input_ended);
   EXPECT_TRUE(same_bytes(after_enter_run(), r.file));
   EXPECT_TRUE(r.output.ends_with(saved));
@@ -272,7 +272,7 @@ TEST(dialogue, odd_path_records_stay_inside_the_block) {
 
 TEST(dialogue, empty_path_ends_at_once) {
   const auto r = run_on(test_executable(), "\n");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, exit_not_saved);
   EXPECT_FALSE(r.input_ended);
   EXPECT_EQ(fake_dos::operation_count(), 0u);
   EXPECT_TRUE(r.output.starts_with(banner_start));
@@ -284,7 +284,7 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
   for (const std::string_view path : {"NOSUCH.EXE\n", "TALVO.EXE\n"}) {
     const bool read_only = path == "TALVO.EXE\n";
     const auto r = run_on(test_executable(), std::string(path) + "\n", read_only);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, exit_not_saved);
     EXPECT_EQ(occurrences(r.output, banner_start), 2u);
     EXPECT_EQ(occurrences(r.output,
                           std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start),
@@ -295,8 +295,8 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
   fake_dos::reset();
   fake_dos::add_file(exe, test_executable());
   fake_dos::set_input("talvo.exe\ntalvo.exe\n" + answers().substr(exe.size() + 1));
-  fake_dos::inject(2, fake_dos::fault::refuse, dos_error::read_fault);
-  EXPECT_EQ(run_cfgtalvo(), 0);
+  fake_dos::inject(3, fake_dos::fault::refuse, dos_error::read_fault);  // open, lock, seek, read
+  EXPECT_EQ(run_cfgtalvo(), exit_saved);
   EXPECT_EQ(occurrences(fake_dos::output(), banner_start), 2u);
   EXPECT_EQ(fake_dos::count_of(fake_dos::op::close), 1u);
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
@@ -308,7 +308,7 @@ TEST(dialogue, incompatible_or_short_block_is_left_alone) {
   for (const auto& file : {other_version, test_executable(block_at + 300), test_executable(block_at - 1),
                            test_executable(block_at + 17)}) {
     const auto r = run_on(file, answers());
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, exit_not_saved);
     EXPECT_TRUE(same_bytes(std::string(exe) + "\r" + incompatible_box,
                            r.output.substr(r.output.size() - incompatible_box.size() - exe.size() - 1)));
     EXPECT_TRUE(same_bytes(file, r.file));
@@ -317,14 +317,15 @@ TEST(dialogue, incompatible_or_short_block_is_left_alone) {
 }
 
 TEST(dialogue, failed_save_is_told_with_exit_one) {
-  // Operations: open 0, seek 1, read 2, seek 3, write 4, flush 5.
+  // Operations: open 0, lock 1, seek 2, read 3, then at the save seek 4,
+  // read 5 (nobody changed it meanwhile), seek 6, write 7, flush 8.
   const struct {
     std::size_t op;
     fake_dos::fault what;
-  } cases[] = {{3, fake_dos::fault::refuse},
-               {4, fake_dos::fault::refuse},
-               {4, fake_dos::fault::short_transfer},
-               {5, fake_dos::fault::refuse}};
+  } cases[] = {{6, fake_dos::fault::refuse},
+               {7, fake_dos::fault::refuse},
+               {7, fake_dos::fault::short_transfer},
+               {8, fake_dos::fault::refuse}};
   for (const auto& c : cases) {
     fake_dos::reset();
     fake_dos::add_file(exe, test_executable());
@@ -333,7 +334,7 @@ TEST(dialogue, failed_save_is_told_with_exit_one) {
     EXPECT_EQ(run_cfgtalvo(), exit_not_saved);
     EXPECT_TRUE(fake_dos::output().ends_with(not_saved)) << c.op;
     EXPECT_EQ(occurrences(fake_dos::output(), "is saved"), 0u);
-    EXPECT_EQ(fake_dos::file(exe)->size(), executable_length);
+    EXPECT_TRUE(same_bytes(test_executable(), *fake_dos::file(exe))) << c.op;  // put back as it was
   }
 }
 
@@ -346,7 +347,7 @@ TEST(dialogue, end_of_input_at_any_question_writes_nothing) {
   std::string input;
   for (std::size_t cut = 0; cut < lines.size(); ++cut) {
     const auto r = run_on(test_executable(), input);
-    EXPECT_EQ(r.code, 0) << cut;
+    EXPECT_EQ(r.code, exit_not_saved) << cut;
     EXPECT_TRUE(r.input_ended) << cut;
     EXPECT_TRUE(r.output.ends_with("\r\n")) << cut;
     EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u) << cut;

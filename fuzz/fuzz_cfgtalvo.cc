@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake_dos::set_input(answers);
   inject(fault);
 
-  int code = exit_done;
+  int code = exit_not_saved;
   bool killed = false;
   try {
     code = run_cfgtalvo();
@@ -75,13 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (short_executable) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
   if (killed) return 0;
   if (output.ends_with(saved)) {
-    FUZZ_CHECK(code == exit_done);
+    FUZZ_CHECK(code == exit_saved);
     const auto buffer = config_buffer();
     FUZZ_CHECK(std::equal(buffer.begin(), buffer.end(), after->begin() + block_at));
-  } else if (output.ends_with(not_saved)) {
-    FUZZ_CHECK(code == exit_not_saved);
   } else {
-    FUZZ_CHECK(code == exit_done);
+    // A failed save puts the block as read back.
+    FUZZ_CHECK(code == exit_not_saved);
     FUZZ_CHECK(*after == start);
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
+#include "formats/rollback_record.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -68,15 +69,19 @@ std::size_t count_since(std::size_t from, fake_dos::op kind) {
                                                 [kind](const fake_dos::op_record& r) { return r.kind == kind; }));
 }
 
+void check_grown(const std::optional<bytes>& start, const bytes& file, bool fresh);
+
 void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
   const std::optional<bytes> after = fake_dos::file(name);
   const bool told_success =
       output.ends_with(dbmake_transcript::created) || output.ends_with(dbmake_transcript::expanded);
+  // Before the passes, only the rollback record may have been written.
   if (!contains(output, dbmake_transcript::allocating)) {
-    FUZZ_CHECK(count_since(trace_from, fake_dos::op::write) == 0);
+    FUZZ_CHECK(after == start);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
   }
+  FUZZ_CHECK(!fake_dos::file(rollback_record_name));
   const bytes old = start.value_or(bytes{});
   if (code != exit_grown) {
     FUZZ_CHECK(!told_success);
@@ -90,19 +95,22 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
     return;
   }
   FUZZ_CHECK(told_success && after.has_value());
-  const bytes& file = *after;
+  FUZZ_CHECK(output.ends_with(old.empty() ? dbmake_transcript::created : dbmake_transcript::expanded));
+  check_grown(start, *after, old.empty());
+}
+
+// `file` is `start` grown by whole groups, laid down as a run lays them.
+void check_grown(const std::optional<bytes>& start, const bytes& file, bool fresh) {
+  const bytes old = start.value_or(bytes{});
   FUZZ_CHECK(file.size() > old.size() && (file.size() - old.size()) % group == 0);
   const std::size_t added = (file.size() - old.size()) / group;
   const std::size_t first_new = old.size() / block;
-  const bool fresh = old.empty();
   for (std::size_t g = 0; g < added; ++g) check_new_map_block(file, first_new + g * group_blocks, fresh && g == 0);
   if (fresh) {
-    FUZZ_CHECK(output.ends_with(dbmake_transcript::created));
     FUZZ_CHECK(word_at(file, map_count_at) == added);
     FUZZ_CHECK(file[1] == 2 && file[block + own_type_at] == 2);
     FUZZ_CHECK(std::count(file.begin() + block, file.begin() + 2 * block, 0) == static_cast<long>(block - 1));
   } else {
-    FUZZ_CHECK(output.ends_with(dbmake_transcript::expanded));
     FUZZ_CHECK(word_at(file, map_count_at) == ((word_at(old, map_count_at) + added) & 0xFFFF));
     FUZZ_CHECK(std::equal(old.begin(), old.begin() + map_count_at, file.begin()));
     FUZZ_CHECK(std::equal(old.begin() + block, old.end(), file.begin() + block));
@@ -155,14 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     code = run();
   } catch (const fake_dos::killed&) {
-    // The process died there; the next run starts from the file as it was left.
-    const std::optional<bytes> left = fake_dos::file(name);
-    FUZZ_CHECK(!counts_only_present_groups(start) || counts_only_present_groups(left));
-    fake_dos::set_input("1\n");
-    const std::size_t output_before = fake_dos::output().size();
-    const std::size_t trace_before = fake_dos::operation_count();
-    const int again = run();
-    check_run(left, again, fake_dos::output().substr(output_before), trace_before);
+    // The process died there: the next run, asked for nothing, finds the
+    // file as it was, or grown whole by the killed run.
+    fake_dos::set_input("\n");
+    run();
+    const std::optional<bytes> next = fake_dos::file(name);
+    FUZZ_CHECK(!fake_dos::file(rollback_record_name));
+    if (next != start) check_grown(start, *next, next->size() > 0 && start.value_or(bytes{}).empty());
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);

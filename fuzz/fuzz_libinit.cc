@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "dos/fake/fake_state.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 #include "libinit/dialogue_golden.h"
@@ -24,11 +23,6 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 constexpr std::array<std::string_view, 4> existing_names{"ROUTINES.DAT", "LIB.DAT", "SUB/LIB.DAT", "SUB"};
-bool told_write_error(std::string_view output) {
-  for (const std::string& message : {golden::write_refused, golden::disk_full, golden::seek_error})
-    if (contains(output, message)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -52,13 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (room != 255) fake_dos::set_disk_limit(static_cast<std::int64_t>(part.size()) + room * 16);
   fake_dos::set_input(in.text());
   inject(fault);
-  const std::map<std::string, fake_dos::fake_file> before = fake_dos::state().files;
+  const std::map<std::string, bytes> before = fake_dos::current_disk().files;
 
   bool killed = false;
+  bool created = false;
   try {
     run_libinit();
   } catch (const fake_dos::exit_called& e) {
-    FUZZ_CHECK(e.code == 0);
+    created = e.code == 0;
   } catch (const fake_dos::killed&) {
     killed = true;
   }
@@ -66,18 +61,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!killed) FUZZ_CHECK(output.ends_with(golden::closing));
   if (!contains(output, golden::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
 
-  const auto& after = fake_dos::state().files;
-  for (const auto& [name, file] : before) {
-    const auto found = after.find(name);
-    FUZZ_CHECK(found != after.end() && found->second.bytes == file.bytes);
-  }
+  // Killed or not, and after any power cut: the files that were there are
+  // as they were, and a library is whole or absent.
+  std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
+  disks.push_back(fake_dos::current_disk());
   const bytes library = golden::library();
   std::size_t made = 0;
-  for (const auto& [name, file] : after) {
-    if (before.count(name) != 0) continue;
-    ++made;
-    if (!killed) FUZZ_CHECK(file.bytes == library || told_write_error(output));
+  for (const fake_dos::disk_image& disk : disks) {
+    const auto& after = disk.files;
+    for (const auto& [name, file] : before) {
+      const auto found = after.find(name);
+      FUZZ_CHECK(found != after.end() && found->second == file);
+    }
+    made = 0;
+    for (const auto& [name, file] : after) {
+      if (before.count(name) != 0) continue;
+      ++made;
+      FUZZ_CHECK(file == library);
+    }
   }
+  if (!killed) FUZZ_CHECK(created == (made == 1));
   FUZZ_CHECK(made <= 1);
   return 0;
 }

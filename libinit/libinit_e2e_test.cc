@@ -91,35 +91,31 @@ TEST(libinit_e2e, refused_paths_change_nothing_and_ask_again) {
     r.setup(dir);
     const std::map<std::string, std::string> before = snapshot(dir.path);
     const program_run run = run_program("libinit", "y\n" + r.path + "\nn\n", in(dir));
-    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ(1, run.exit_code);
     EXPECT_TRUE(same_bytes(golden::up_to_path(r.path) + r.reply + golden::yes_no_question + "n\r" + golden::closing,
                            run.output));
     EXPECT_EQ(before, snapshot(dir.path));
   }
 }
 
-TEST(libinit_e2e, a_file_size_limit_is_a_full_disk) {
+TEST(libinit_e2e, a_file_size_limit_is_a_full_disk_and_leaves_nothing) {
   for (const long limit : {1000L, 2500L}) {
     SCOPED_TRACE(limit);
     scratch_dir dir;
     run_options options = in(dir);
     options.file_size_limit = limit;
     const program_run run = run_program("libinit", "y\n\n", options);
-    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
     EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::disk_full + golden::closing, run.output));
-    std::vector<std::uint8_t> expected = golden::library();
-    expected.resize(static_cast<std::size_t>(limit));
-    const auto written = read_file(dir / "ROUTINES.DAT");
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(same_bytes(expected, *written));
+    EXPECT_TRUE(snapshot(dir.path).empty());
   }
 }
 
 TEST(libinit_e2e, too_many_open_files_ends_the_run_creating_nothing) {
   scratch_dir dir;
   const program_run run = run_with_descriptors_spent("libinit", dir.path, "y\n\n");
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::too_many_files + golden::closing, run.output));
   EXPECT_TRUE(snapshot(dir.path).empty());
 }

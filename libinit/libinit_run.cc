@@ -6,6 +6,7 @@
 
 #include "dos/file.h"
 #include "dos/process.h"
+#include "dos/report.h"
 #include "libinit/library_layout.h"
 
 using namespace std::string_view_literals;
@@ -47,6 +48,11 @@ constexpr std::uint8_t yes_letter = 'Y';
 std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
 dos_handle library_handle = dos_handle::none;
 std::uint16_t current_block = 0;
+bool library_made = false;
+std::string_view library_path;  // the path the library is being made under
+
+constexpr int exit_created = 0;
+constexpr int exit_not_created = 1;
 
 enum class existence : std::uint8_t {
   found,
@@ -65,6 +71,8 @@ void reset_state() {
   line_buffer.fill(0);
   library_handle = dos_handle::none;
   current_block = 0;
+  library_made = false;
+  library_path = {};
   clear_block_buffer();
 }
 
@@ -87,8 +95,10 @@ existence test_existence(std::string_view path) {
       dos_close(opened.handle);  // nothing was read or written, so its outcome cannot matter
       return existence::found;
     case dos_error::access_denied:
+      dos_report_last_error(path);
       return existence::access_denied;
     case dos_error::too_many_open_files:
+      dos_report_last_error(path);
       return existence::too_many_open_files;
     default:
       return existence::not_found;
@@ -96,13 +106,22 @@ existence test_existence(std::string_view path) {
 }
 
 // MS-DOS's create would truncate a file that appeared since the existence
-// test; ours never replaces one.
+// test; ours never replaces one. The library is built with no name and
+// gets it only once it is whole on disk, so no ending leaves part of one.
 creation create_library(std::string_view path) {
-  const open_result made = dos_create_new(path);
+  const open_result made = dos_create_unnamed(path);
   if (made.error == dos_error::file_exists) return creation::name_taken;
-  if (made.error != dos_error::none) return creation::refused;
+  if (made.error != dos_error::none) {
+    dos_report_last_error(path);
+    return creation::refused;
+  }
   library_handle = made.handle;
   return creation::created;
+}
+
+void discard_library() {
+  dos_close(library_handle);
+  library_handle = dos_handle::none;
 }
 
 void write_library() {
@@ -117,10 +136,17 @@ void write_library() {
   write_block();
 }
 
-// A created library must survive a crash: its data and its new name reach the disk.
-void flush_library(std::string_view path) {
-  if (dos_flush(library_handle) != dos_error::none || dos_flush_directory_of(path) != dos_error::none)
-    dos_print_message(write_refused_message);
+// The name comes last: after the data is on disk, and never over a file
+// that appeared meanwhile.
+creation name_library(std::string_view path) {
+  if (dos_flush(library_handle) != dos_error::none || dos_break_noted()) return creation::refused;
+  const dos_error named = dos_name_file(library_handle, path);
+  if (named == dos_error::file_exists) return creation::name_taken;
+  if (named != dos_error::none) return creation::refused;
+  if (dos_flush_directory_of(path) == dos_error::none) return creation::created;
+  // Told as a failure, so it must not stay.
+  dos_remove(path);
+  return creation::refused;
 }
 
 }  // namespace
@@ -139,6 +165,7 @@ void seek_block() {
   const std::uint32_t position = std::uint32_t{current_block} * block_size;
   const io_result sought = dos_seek(library_handle, static_cast<std::int32_t>(position));
   if (sought.error != dos_error::none || sought.count < 0) {
+    dos_report_last_error(library_path);
     dos_print_message(seek_error_message);
     terminate_run();
   }
@@ -148,10 +175,12 @@ void write_block() {
   seek_block();
   const io_result written = dos_write(library_handle, block_buffer());
   if (written.error != dos_error::none || written.count < 0) {
+    dos_report_last_error(library_path);
     dos_print_message(write_refused_message);
     terminate_run();
   }
   if (written.count < static_cast<std::int64_t>(block_size)) {
+    dos_report_last_error(library_path);
     dos_print_message(disk_full_message);
     terminate_run();
   }
@@ -159,7 +188,7 @@ void write_block() {
 
 void terminate_run() {
   dos_print_message(closing_message);
-  dos_exit(0);
+  dos_exit(library_made ? exit_created : exit_not_created);
 }
 
 void run_libinit() {
@@ -172,6 +201,7 @@ void run_libinit() {
     dos_print_message(path_question);
     if (read_upper_line(path_maximum) == line_input::end_of_input) terminate_run();
     const std::string_view path = answered_path();
+    library_path = path;
     switch (test_existence(path)) {
       case existence::found:
         dos_print_message(file_exists_message);
@@ -196,8 +226,21 @@ void run_libinit() {
         break;
     }
     dos_print_message(created_message);
+    dos_defer_breaks();
     write_library();
-    flush_library(path);
+    const creation named = name_library(path);
+    if (named != creation::created) discard_library();
+    dos_resume_breaks();
+    if (named == creation::name_taken) {
+      dos_print_message(file_exists_message);
+      continue;
+    }
+    if (named == creation::refused) {
+      dos_report_last_error(path);
+      dos_print_message(write_refused_message);
+      terminate_run();
+    }
+    library_made = true;
     // The file is left open; the process's end closes it.
     terminate_run();
   }

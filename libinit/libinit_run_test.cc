@@ -27,12 +27,6 @@ int run_with(const std::string& input) {
   }
 }
 
-std::vector<std::uint8_t> library_prefix(std::size_t length) {
-  std::vector<std::uint8_t> bytes = golden::library();
-  bytes.resize(length);
-  return bytes;
-}
-
 std::vector<std::pair<op, std::int64_t>> operations() {
   std::vector<std::pair<op, std::int64_t>> out;
   for (const auto& r : fake_dos::trace()) out.emplace_back(r.kind, r.count);
@@ -47,9 +41,11 @@ TEST(libinit_run, creates_the_default_library_with_a_seek_before_every_block_the
   EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::closing, fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file("ROUTINES.DAT")));
+  // Built with no name, which it gets once its data is on disk.
   const std::vector<std::pair<op, std::int64_t>> expected{
-      {op::open, 0},  {op::create_new, 0}, {op::seek, 0},    {op::write, 1024},          {op::seek, 1024},
-      {op::write, 1024}, {op::seek, 2048}, {op::write, 1024}, {op::flush, 0}, {op::flush_directory, 0}};
+      {op::open, 0},     {op::create_unnamed, 0}, {op::seek, 0},      {op::write, 1024}, {op::seek, 1024},
+      {op::write, 1024}, {op::seek, 2048},        {op::write, 1024},  {op::flush, 0},    {op::name_file, 0},
+      {op::flush_directory, 0}};
   EXPECT_EQ(expected, operations());
 }
 
@@ -66,7 +62,7 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
   for (const row& r : rows) {
     SCOPED_TRACE(escaped(r.input));
     fake_dos::reset();
-    EXPECT_EQ(0, run_with(r.input));
+    EXPECT_EQ(1, run_with(r.input));
     // Those that go on meet end of input at the path question.
     const std::string echo = r.input.empty() ? "" : r.input.substr(0, r.input.size() - 1) + "\r";
     const std::string expected = golden::banner + golden::yes_no_question + echo +
@@ -120,7 +116,7 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
-    EXPECT_EQ(0, run_with("y\n" + r.path + "\nn\n"));
+    EXPECT_EQ(1, run_with("y\n" + r.path + "\nn\n"));
     const std::string expected = golden::up_to_path(r.path) + r.reply +
                                  (r.asks_again ? golden::yes_no_question + "n\r" : "") + golden::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
@@ -145,36 +141,48 @@ TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
   EXPECT_TRUE(same_bytes(old_bytes, *fake_dos::file("OTHER_LIBRARY.DAT")));
 }
 
-TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_where_it_happens) {
+TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing) {
   // Operations: 0 open, 1 create, then a seek and a write per block (2..7),
-  // 8 the file's flush, 9 its directory's.
+  // 8 the file's flush, 9 its naming, 10 its directory's flush.
   struct row {
     const char* name;
     std::function<void()> setup;
     std::string message;
-    std::size_t file_length;
     std::size_t operations;
   };
   const std::vector<row> rows{
-      {"seek of block 0 refused", [] { fake_dos::inject(2, fault::refuse); }, golden::seek_error, 0, 3},
-      {"seek of block 2 refused", [] { fake_dos::inject(6, fault::refuse); }, golden::seek_error, 2048, 7},
+      {"seek of block 0 refused", [] { fake_dos::inject(2, fault::refuse); }, golden::seek_error, 3},
+      {"seek of block 2 refused", [] { fake_dos::inject(6, fault::refuse); }, golden::seek_error, 7},
       {"write of block 1 refused", [] { fake_dos::inject(5, fault::refuse, dos_error::write_fault); },
-       golden::write_refused, 1024, 6},
-      {"write of block 0 short", [] { fake_dos::inject(3, fault::short_transfer); }, golden::disk_full, 512, 4},
-      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, golden::disk_full, 2500, 8},
+       golden::write_refused, 6},
+      {"write of block 0 short", [] { fake_dos::inject(3, fault::short_transfer); }, golden::disk_full, 4},
+      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, golden::disk_full, 8},
       {"file flush refused", [] { fake_dos::inject(8, fault::refuse, dos_error::write_fault); }, golden::write_refused,
-       3072, 9},
-      {"directory flush refused", [] { fake_dos::inject(9, fault::refuse, dos_error::write_fault); },
-       golden::write_refused, 3072, 10},
+       10},
+      {"naming refused", [] { fake_dos::inject(9, fault::refuse, dos_error::access_denied); }, golden::write_refused,
+       11},
+      {"directory flush refused", [] { fake_dos::inject(10, fault::refuse, dos_error::write_fault); },
+       golden::write_refused, 13},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
-    EXPECT_EQ(0, run_with("y\n\n"));
+    EXPECT_EQ(1, run_with("y\n\n"));
     EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + r.message + golden::closing, fake_dos::output()));
-    ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
-    EXPECT_TRUE(same_bytes(library_prefix(r.file_length), *fake_dos::file("ROUTINES.DAT")));
+    EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
     EXPECT_EQ(r.operations, fake_dos::operation_count());
+    EXPECT_FALSE(fake_dos::errors().empty());
   }
+}
+
+TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_asked_again) {
+  fake_dos::reset();
+  fake_dos::inject(9, fault::refuse, dos_error::file_exists);
+  EXPECT_EQ(1, run_with("y\n\nn\n"));
+  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::file_exists + golden::yes_no_question +
+                             "n\r" + golden::closing,
+                         fake_dos::output()));
+  EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
+  EXPECT_EQ(0u, fake_dos::open_handles());
 }

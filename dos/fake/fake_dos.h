@@ -86,6 +86,8 @@ void add_directory(std::string_view path);
 std::optional<std::vector<std::uint8_t>> file(std::string_view path);
 // Another run holds a lock on all of the file.
 void hold_lock(std::string_view path);
+// Another program writes `bytes` at `offset` of the file, as it now stands.
+void change_file(std::string_view path, std::size_t offset, const std::vector<std::uint8_t>& bytes);
 
 // The k-th file operation (counted from 0 since reset) meets `what`.
 void inject(std::size_t k, fault what, dos_error error = dos_error::general_failure);

@@ -230,6 +230,10 @@ void hold_lock(std::string_view path) {
   if (const std::optional<int> inode = inode_named(normalise(path))) state().inodes[*inode].locked_elsewhere = true;
 }
 
+void change_file(std::string_view path, std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+  if (const std::optional<int> inode = inode_named(normalise(path))) change_bytes(*inode, static_cast<std::int64_t>(offset), bytes);
+}
+
 void inject(std::size_t k, fault what, dos_error error) { state().faults[k] = injected_fault{what, error}; }
 
 void set_disk_limit(std::int64_t bytes) { state().disk_limit = bytes; }

@@ -105,28 +105,27 @@ struct expectation {
 
 expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what) {
   const bytes before = test_executable();
-  const bool before_the_dialogue = k + 1 < trace.size() && trace[k + 1].kind == op::read;
+  // Opening, locking and the first read: the banner again. From the save's
+  // second read on: nothing saved, the executable as it was.
+  std::size_t first_read = 0;
+  while (trace[first_read].kind != op::read) ++first_read;
+  const bool at_the_save = k > first_read;
   switch (trace[k].kind) {
     case op::open:
+    case op::lock:
       return {ending::banner_again, banners_for_later_answers(), before};
     case op::seek:
-      if (before_the_dialogue) return {ending::banner_again, banners_for_later_answers(), before};
+      if (!at_the_save) return {ending::banner_again, banners_for_later_answers(), before};
       return {ending::not_saved, not_saved, before};
     case op::read:
+      if (at_the_save) return {ending::not_saved, not_saved, before};
       // A block delivered in part is no block.
       if (what == fault::short_transfer) return {ending::incompatible, incompatible_box, before};
       return {ending::banner_again, banners_for_later_answers(), before};
-    case op::write: {
-      if (what != fault::short_transfer) return {ending::not_saved, not_saved, before};
-      // What a short write moved stays written; it is told.
-      bytes file = before;
-      const bytes whole = edited(before);
-      for (std::size_t i = 0; i < static_cast<std::size_t>(trace[k].count / 2); ++i)
-        file[block_at + i] = whole[block_at + i];
-      return {ending::not_saved, not_saved, file};
-    }
+    case op::write:
     case op::flush:
-      return {ending::not_saved, not_saved, edited(before)};
+      // The block as read is written back.
+      return {ending::not_saved, not_saved, before};
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
       return {};
@@ -140,7 +139,7 @@ void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, f
   fake_dos::inject(k, what);
   const run_result r = run_again();
   const expectation want = expected_outcome(trace, k, what);
-  EXPECT_EQ(want.how == ending::not_saved ? exit_not_saved : exit_done, r.code) << where;
+  EXPECT_EQ(exit_not_saved, r.code) << where;
   EXPECT_TRUE(same_bytes(printed + want.rest, r.output)) << where;
   EXPECT_TRUE(same_bytes(want.file, r.file)) << where;
   EXPECT_TRUE(only_the_block(test_executable(), r.file)) << where;
@@ -149,12 +148,13 @@ void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, f
   }
 }
 
-// The next run, from the executable as the killed run left it: the dialogue
-// edits that block as it stands and saves it.
+// The next run, from the executable as a cut run left it: the block is as
+// it was or as the run saved it, and the dialogue edits it as it stands.
 void check_next_run(const std::string& clean_output, const std::string& where) {
   const bytes left = fake_dos::file(exe).value_or(bytes{});
+  EXPECT_TRUE(left == test_executable() || left == edited(test_executable())) << where << ": neither before nor after";
   const run_result r = run_again();
-  EXPECT_EQ(exit_done, r.code) << where;
+  EXPECT_EQ(exit_saved, r.code) << where;
   if (left == test_executable()) {
     EXPECT_TRUE(same_bytes(clean_output, r.output)) << where;
   } else {
@@ -166,16 +166,17 @@ void check_next_run(const std::string& clean_output, const std::string& where) {
 
 }  // namespace
 
-TEST(cfgtalvo_campaign, every_operation_refused_cut_short_or_killed_in_turn) {
+TEST(cfgtalvo_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
   prepare();
   const run_result clean = run_again();
-  ASSERT_EQ(exit_done, clean.code);
+  ASSERT_EQ(exit_saved, clean.code);
   EXPECT_TRUE(clean.output.starts_with(banner + exe + "\r"));
   EXPECT_TRUE(clean.output.ends_with(saved));
   EXPECT_TRUE(same_bytes(edited(test_executable()), clean.file));
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
   std::size_t points = 0;
+  std::size_t crash_states = 0;
   for (std::size_t k = 0; k < trace.size(); ++k) {
     std::string printed;
     for (const fault what : campaign::faults_for(trace[k].kind)) {
@@ -184,21 +185,22 @@ TEST(cfgtalvo_campaign, every_operation_refused_cut_short_or_killed_in_turn) {
         check_fault(trace, k, what, printed);
         continue;
       }
-      const std::string where = "killed at operation " + std::to_string(k);
+      const std::string where = "cut at operation " + std::to_string(k);
       prepare();
       fake_dos::inject(k, fault::kill);
       EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
       printed = fake_dos::output();
       EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-      const bytes left = fake_dos::file(exe).value_or(bytes{});
-      EXPECT_TRUE(only_the_block(test_executable(), left)) << where;
-      // Until the save, the executable is as it was.
-      if (trace[k].kind != op::flush) {
-        EXPECT_TRUE(same_bytes(test_executable(), left)) << where;
+      std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
+      disks.push_back(fake_dos::current_disk());
+      for (const fake_dos::disk_image& disk : disks) {
+        ++crash_states;
+        fake_dos::load_disk(disk);
+        check_next_run(clean.output, where);
       }
-      check_next_run(clean.output, where);
     }
   }
   if (!::testing::Test::HasFailure())
-    std::cout << "cfgtalvo: " << points << " injection points exercised, all invariants held\n";
+    std::cout << "cfgtalvo: " << points << " injection points exercised, " << crash_states
+              << " crash states run again, each found before or after\n";
 }

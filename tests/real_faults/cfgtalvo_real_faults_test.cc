@@ -51,19 +51,15 @@ TEST(cfgtalvo_real_faults, a_file_size_limit_inside_the_block_fails_the_save_and
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
     EXPECT_TRUE(same_bytes(dialogue + not_saved, run.output));
-    // What fitted below the limit is written; nothing past it, and the length stays.
-    std::vector<std::uint8_t> expected = test_executable();
-    const std::vector<std::uint8_t> new_block = saved_unchanged();
-    std::copy(new_block.begin() + static_cast<long>(block_at), new_block.begin() + limit,
-              expected.begin() + static_cast<long>(block_at));
-    EXPECT_TRUE(same_bytes(expected, *read_file(dir / "TALVO.EXE")));
+    // What fitted below the limit is put back as it was, and the length stays.
+    EXPECT_TRUE(same_bytes(test_executable(), *read_file(dir / "TALVO.EXE")));
   }
 }
 
 TEST(cfgtalvo_real_faults, dev_full_reads_as_an_incompatible_block_and_gets_nothing) {
   scratch_dir dir;
   const program_run run = run_program("cfgtalvo", "/dev/full\n", in(dir));
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(banner + "/dev/full\r" + incompatible_box, run.output));
 }
 
@@ -81,7 +77,7 @@ TEST(cfgtalvo_real_faults, names_that_cannot_be_opened_bring_the_banner_again) {
     scratch_dir dir;
     r.make(dir);
     const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", in(dir));
-    EXPECT_EQ(0, run.exit_code);
+    EXPECT_EQ(1, run.exit_code);
     EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
     EXPECT_FALSE(fs::exists(dir / "GONE.EXE"));
   }
@@ -91,7 +87,7 @@ TEST(cfgtalvo_real_faults, no_descriptor_left_brings_the_banner_again_and_change
   scratch_dir dir;
   write_file(dir / "TALVO.EXE", test_executable());
   const program_run run = run_with_descriptors_spent("cfgtalvo", dir.path, all_enter);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
   EXPECT_TRUE(same_bytes(test_executable(), *read_file(dir / "TALVO.EXE")));
 }

@@ -36,21 +36,24 @@ TEST(libinit_real_faults, a_file_size_limit_at_block_ends_is_a_full_disk) {
     run_options options = in(dir);
     options.file_size_limit = r.limit;
     const program_run run = run_program("libinit", "y\n\n", options);
-    EXPECT_EQ(0, run.exit_code);
+    const bool whole = r.ending.empty();
+    EXPECT_EQ(whole ? 0 : 1, run.exit_code);
     EXPECT_EQ(0, run.signal);
     EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + r.ending + golden::closing, run.output));
-    std::vector<std::uint8_t> expected = golden::library();
-    expected.resize(static_cast<std::size_t>(r.limit));
+    // A library appears whole, or not at all.
     const auto written = read_file(dir / "ROUTINES.DAT");
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(same_bytes(expected, *written));
+    EXPECT_EQ(whole, written.has_value());
+    if (written) {
+      EXPECT_TRUE(same_bytes(golden::library(), *written));
+    }
+    EXPECT_TRUE(whole || fs::is_empty(dir.path));
   }
 }
 
 TEST(libinit_real_faults, dev_full_is_an_existing_file_and_is_left_alone) {
   scratch_dir dir;
   const program_run run = run_program("libinit", "y\n/dev/full\nn\n", in(dir));
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(golden::up_to_path("/dev/full") + golden::file_exists + golden::yes_no_question + "n\r" +
                              golden::closing,
                          run.output));
