@@ -7,6 +7,8 @@ set(TALVO_PACKAGE_NAME talvo-utilities)
 set(TALVO_PACKAGE_MAINTAINER "TALVO utilities maintainers <maintainers@talvo-utilities.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
 set(TALVO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})
+# The programs installed, and checked by the install test.
+set(TALVO_PROGRAMS dbmake cfgtalvo libinit)
 
 # Every page under man/ is installed; a new program's page needs only to be
 # put there (CONFIGURE_DEPENDS makes the build notice it).
@@ -62,7 +64,7 @@ talvo_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changel
 
 add_custom_target(talvo_compressed_docs ALL DEPENDS ${talvo_gzipped})
 
-install(TARGETS dbmake cfgtalvo libinit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${TALVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${talvo_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
     ${PROJECT_SOURCE_DIR}/docs/file-formats.md
@@ -107,7 +109,7 @@ include(CPack)
 if(TALVO_TESTS)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
-      ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+      ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${TALVO_PROGRAMS})
   add_test(NAME install.man_lint
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES})
   set_tests_properties(install.man_lint PROPERTIES SKIP_RETURN_CODE 77)

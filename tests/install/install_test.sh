@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what lands there.
-# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR PROGRAM...
 set -u
 cmake_command=$1
 build_dir=$2
 source_dir=$3
+shift 3
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-install.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -22,7 +23,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for program in dbmake cfgtalvo libinit; do
+for program in "$@"; do
   installed=$prefix/bin/$program
   if [ ! -f "$installed" ]; then
     fail "bin/$program is missing"
@@ -56,4 +57,4 @@ if [ -f "$doc/copyright" ] && ! grep -q '^License: Expat$' "$doc/copyright"; the
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed into $prefix: 3 programs, $pages manual pages, file-formats.md, copyright, changelog.gz"
+echo "installed into $prefix: $# programs, $pages manual pages, file-formats.md, copyright, changelog.gz"
