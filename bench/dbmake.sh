@@ -27,7 +27,7 @@
 # - peak resident size < 16 MiB: flat memory, whatever the size.
 # They are judged at 4096 maps, the largest database, for which they were
 # set; the smaller sizes show how the cost grows, and there dbmake's start-up
-# of about 2 ms and fio's whole milliseconds weigh more.
+# of about 3 ms and fio's whole milliseconds weigh more.
 # Exits 1 when a target is missed, 2 when something needed is missing.
 set -euo pipefail
 
