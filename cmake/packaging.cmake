@@ -2,18 +2,75 @@
 include(GNUInstallDirs)
 
 set(TALVO_PACKAGE_NAME talvo-utilities)
-set(TALVO_MAN_PAGES
-  ${PROJECT_SOURCE_DIR}/man/dbmake.1
-  ${PROJECT_SOURCE_DIR}/man/cfgtalvo.1
-  ${PROJECT_SOURCE_DIR}/man/libinit.1)
-
-install(TARGETS dbmake cfgtalvo libinit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TALVO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/file-formats.md
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})
-
+# The one place that names the team: the package's Maintainer field, the
+# changelog's trailer and the copyright file's contact all come from here.
 set(TALVO_PACKAGE_MAINTAINER "TALVO utilities maintainers <maintainers@talvo-utilities.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
+set(TALVO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})
+# The programs installed, and checked by the install test.
+set(TALVO_PROGRAMS dbmake cfgtalvo libinit)
+
+# Every page under man/ is installed; a new program's page needs only to be
+# put there (CONFIGURE_DEPENDS makes the build notice it).
+file(GLOB TALVO_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+list(SORT TALVO_MAN_PAGES)
+
+# Debian wants manual pages and the changelog compressed, and reproducibly so
+# (-n: no name or time stamp in the header).
+find_program(TALVO_GZIP gzip REQUIRED)
+set(talvo_gzipped)
+function(talvo_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TALVO_GZIP} ${source} ${target}
+    DEPENDS ${source}
+    VERBATIM)
+  set(talvo_gzipped ${talvo_gzipped} ${target} PARENT_SCOPE)
+endfunction()
+
+set(talvo_man_dir ${PROJECT_BINARY_DIR}/man)
+file(MAKE_DIRECTORY ${talvo_man_dir})
+set(talvo_man_gz)
+foreach(page ${TALVO_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  talvo_gzip(${page} ${talvo_man_dir}/${name}.gz)
+  list(APPEND talvo_man_gz ${talvo_man_dir}/${name}.gz)
+endforeach()
+
+# The licence is written once, in LICENSE; the copyright file in Debian's
+# machine-readable form takes its notice and its text from there.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE talvo_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" talvo_notice "${talvo_license}")
+set(TALVO_COPYRIGHT ${CMAKE_MATCH_1})
+string(FIND "${talvo_license}" "Permission is hereby granted" talvo_text_start)
+if(NOT TALVO_COPYRIGHT OR talvo_text_start EQUAL -1)
+  message(FATAL_ERROR "LICENSE lacks its copyright notice or its permission text")
+endif()
+string(SUBSTRING "${talvo_license}" ${talvo_text_start} -1 talvo_text)
+string(STRIP "${talvo_text}" talvo_text)
+# A licence text in that form: each line indented by one space, a blank
+# line written as " .".
+string(REGEX REPLACE "\n\n" "\n.\n" talvo_text "${talvo_text}")
+string(REPLACE "\n" "\n " TALVO_LICENSE_TEXT " ${talvo_text}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+
+# The changelog's newest entry must be this version's, or the package
+# would describe another release.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in talvo_changelog_head LIMIT_COUNT 1)
+if(NOT talvo_changelog_head MATCHES "^@TALVO_PACKAGE_NAME@ \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog.in has no entry for version ${PROJECT_VERSION} at its top")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
+talvo_gzip(${PROJECT_BINARY_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+
+add_custom_target(talvo_compressed_docs ALL DEPENDS ${talvo_gzipped})
+
+install(TARGETS ${TALVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${talvo_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES
+    ${PROJECT_SOURCE_DIR}/docs/file-formats.md
+    ${PROJECT_BINARY_DIR}/doc/copyright
+    ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DESTINATION ${TALVO_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TALVO_PACKAGE_NAME})
@@ -52,7 +109,7 @@ include(CPack)
 if(TALVO_TESTS)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
-      ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+      ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${TALVO_PROGRAMS})
   add_test(NAME install.man_lint
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES})
   set_tests_properties(install.man_lint PROPERTIES SKIP_RETURN_CODE 77)

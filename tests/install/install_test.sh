@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what lands there.
-# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR PROGRAM...
 set -u
 cmake_command=$1
 build_dir=$2
 source_dir=$3
+shift 3
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-install.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -22,24 +23,38 @@ fail() {
   failures=$((failures + 1))
 }
 
-for program in dbmake cfgtalvo libinit; do
+for program in "$@"; do
   installed=$prefix/bin/$program
   if [ ! -f "$installed" ]; then
     fail "bin/$program is missing"
   elif [ ! -x "$installed" ]; then
     fail "bin/$program is not executable"
   fi
-  page=$prefix/share/man/man1/$program.1
+done
+
+# Every page under man/ is installed, compressed as Debian wants it.
+pages=0
+for source_page in "$source_dir"/man/*.1; do
+  name=${source_page##*/}
+  page=$prefix/share/man/man1/$name.gz
+  pages=$((pages + 1))
   if [ ! -f "$page" ]; then
-    fail "share/man/man1/$program.1 is missing"
-  elif ! cmp -s "$page" "$source_dir/man/$program.1"; then
-    fail "share/man/man1/$program.1 differs from man/$program.1"
+    fail "share/man/man1/$name.gz is missing"
+  elif ! gzip -dc "$page" | cmp -s - "$source_page"; then
+    fail "share/man/man1/$name.gz does not unpack to man/$name"
   fi
 done
 
-if [ ! -f "$prefix/share/doc/talvo-utilities/file-formats.md" ]; then
-  fail "share/doc/talvo-utilities/file-formats.md is missing"
+doc=$prefix/share/doc/talvo-utilities
+for file in file-formats.md copyright changelog.gz; do
+  [ -f "$doc/$file" ] || fail "share/doc/talvo-utilities/$file is missing"
+done
+if [ -f "$doc/changelog.gz" ] && ! gzip -t "$doc/changelog.gz"; then
+  fail "share/doc/talvo-utilities/changelog.gz is not a gzip file"
+fi
+if [ -f "$doc/copyright" ] && ! grep -q '^License: Expat$' "$doc/copyright"; then
+  fail "share/doc/talvo-utilities/copyright names no licence"
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed into $prefix: 3 programs, 3 manual pages, file-formats.md"
+echo "installed into $prefix: $# programs, $pages manual pages, file-formats.md, copyright, changelog.gz"

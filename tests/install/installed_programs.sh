@@ -1,0 +1,44 @@
+#!/bin/sh
+# Runs each installed program once with a piped dialogue in an empty scratch
+# directory and judges the run by its transcript and what it leaves there;
+# exit statuses carry no verdict here, only a death by a signal does.
+# Usage: installed_programs.sh BIN_DIR
+set -u
+bin_dir=$1
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-installed.XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+# run PROGRAM INPUT EXPECTED: runs it in a fresh directory, and fails when the
+# transcript lacks EXPECTED (grep -a: libinit's banner holds a zero byte).
+run() {
+  dir=$scratch/$1
+  mkdir "$dir"
+  (cd "$dir" && printf "$2" | "$bin_dir/$1" >"$scratch/$1.out" 2>"$scratch/$1.err")
+  status=$?
+  if [ "$status" -ge 128 ]; then
+    fail "$1 died with status $status"
+  elif ! grep -aqF "$3" "$scratch/$1.out"; then
+    fail "$1: the transcript lacks \"$3\""
+    cat -v "$scratch/$1.out" "$scratch/$1.err"
+  else
+    echo "$bin_dir/$1: \"$3\" (exit status $status)"
+  fi
+}
+
+run dbmake '1\n' 'Database created.'
+size=$(stat -c %s "$scratch/dbmake/database.dat" 2>/dev/null || echo none)
+[ "$size" = 524288 ] || fail "dbmake: database.dat is $size bytes, not one map of 524288"
+
+run libinit 'n\n' 'terminating LIBINIT.EXE'
+[ -z "$(ls -A "$scratch/libinit")" ] || fail "libinit created a file though told not to"
+
+run cfgtalvo '\n' 'CFGTALVO - version 5.4 setup utility'
+
+[ "$failures" -eq 0 ] || exit 1
