@@ -20,7 +20,7 @@ TEST(cfgtalvo_program, whole_transcript_and_save) {
   write_file(dir / "Bin/TALVO.EXE", test_executable());
   const std::string input =
       "bin\\talvo.exe\n40000\nd\ny\nc:\\r\\lib.dat\n\ny\nerr.msg\ny\n2\n1bh\n12\nn\ny\n\n12\n";
-  const program_run run = run_program("cfgtalvo", input, {dir.path, {}, {}});
+  const program_run run = run_program("cfgtalvo", input, in(dir));
   const std::string expected =
       banner + "bin\\talvo.exe\r" +
       "\r\n\nPartition + local symbol table together will equal 64K.\r\n"
@@ -68,7 +68,7 @@ TEST(cfgtalvo_program, read_only_executable_is_refused_even_for_root) {
   const auto file = test_executable();
   write_file(dir / "TALVO.EXE", file);
   ::chmod((dir / "TALVO.EXE").c_str(), 0444);
-  const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", {dir.path, {}, {}});
+  const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", in(dir));
   EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
@@ -78,11 +78,13 @@ TEST(cfgtalvo_program, closed_input_ends_with_a_line_break_and_writes_nothing) {
   scratch_dir dir;
   const auto file = test_executable();
   write_file(dir / "TALVO.EXE", file);
-  program_run run = run_program("cfgtalvo", "", {dir.path, {}, {}, true});
+  run_options no_input = in(dir);
+  no_input.close_input = true;
+  program_run run = run_program("cfgtalvo", "", no_input);
   EXPECT_TRUE(same_bytes(banner + "\r\n", run.output));
   EXPECT_EQ(run.exit_code, 1);
 
-  run = run_program("cfgtalvo", "TALVO.EXE\n1\n", {dir.path, {}, {}});
+  run = run_program("cfgtalvo", "TALVO.EXE\n1\n", in(dir));
   EXPECT_TRUE(run.output.ends_with("(C): \r\n")) << escaped(run.output);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));

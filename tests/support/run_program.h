@@ -1,20 +1,23 @@
 // Runs one of the built programs as a child process: answers on standard
-// input, the transcript from standard output, in a directory of the test's.
+// input, the transcript from standard output and the reasons from standard
+// error, in a directory of the test's.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct run_options {
   std::string directory;                    // the child's working directory
   std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
-  std::optional<long> open_files_limit;     // RLIMIT_NOFILE
-  bool close_input = false;                 // no standard input at all
+  bool close_input = false;                 // standard input at its end from the start
   bool output_unread = false;               // standard output is a pipe nobody reads
+  std::vector<int> closed_streams;          // of 0, 1, 2: closed before the program starts
 };
 
 struct program_run {
   std::string output;   // every byte written to standard output
+  std::string errors;   // every byte written to standard error
   int exit_code = -1;   // -1 when ended by a signal
   int signal = 0;       // the signal that ended it, or 0
 };
@@ -28,6 +31,21 @@ run_options in(const scratch_dir& dir);
 std::string program_path(const std::string& name);
 
 program_run run_program(const std::string& name, const std::string& input, const run_options& options);
+
+// A program started and not yet waited for: the test writes its answers
+// when it likes, and may kill it meanwhile.
+struct started_program {
+  int pid = -1;
+  int input = -1;   // the child's standard input; -1 once closed
+  int output = -1;  // its standard output and error, to be read to their end
+  int errors = -1;
+};
+
+started_program start_program(const std::string& name, const run_options& options);
+// Writes `answers` and closes the child's input.
+void answer(started_program& child, const std::string& answers);
+// Reads the child's output and errors to their end and waits for it.
+program_run finish(started_program& child);
 
 // Reads the child's standard output from `output_fd` to its end, closes it,
 // and waits for the child `pid` to end.
