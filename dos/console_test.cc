@@ -67,7 +67,7 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   record[0] = 5;
   std::array<line_input, 4> outcomes{};
   std::array<std::string, 4> texts;
-  const std::string out = with_console("ab\r\n123456\nlast", [&] {
+  const std::string out = with_console("ab\r\n1234\r\nlast", [&] {
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
       outcomes[i] = dos_read_line(record);
       texts[i].assign(record.begin() + 2, record.begin() + 2 + record[1]);
@@ -75,6 +75,7 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   });
   EXPECT_EQ(line_input::line, outcomes[0]);
   EXPECT_EQ("ab", texts[0]);
+  EXPECT_EQ(line_input::line, outcomes[1]);  // a CR past the maximum is no character
   EXPECT_EQ("1234", texts[1]);
   EXPECT_EQ(line_input::line, outcomes[2]);  // a last line without a line feed
   EXPECT_EQ("last", texts[2]);
@@ -82,12 +83,12 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   EXPECT_TRUE(same_bytes("ab\r1234\rlast\r", out));
 }
 
-TEST(console, input_line_drops_carriage_returns_and_counts_the_whole_line) {
+TEST(console, input_line_drops_carriage_returns_and_stops_nowhere_in_a_line_that_fits) {
   std::array<char, 8> line{};
   std::array<input_line, 3> results{};
   std::string first;
   std::string second;
-  const std::string out = with_console("3\r\n0123456789\n", [&] {
+  const std::string out = with_console("3\r\n0123456\r\n", [&] {
     results[0] = dos_read_input_line(line);
     first = line.data();
     results[1] = dos_read_input_line(line);
@@ -97,9 +98,84 @@ TEST(console, input_line_drops_carriage_returns_and_counts_the_whole_line) {
   EXPECT_EQ("", out);  // no echo by the program
   EXPECT_EQ("3", first);
   EXPECT_EQ(1u, results[0].length);
-  EXPECT_EQ(10u, results[1].length);
+  EXPECT_EQ(line_input::line, results[1].outcome);
+  EXPECT_EQ(7u, results[1].length);
   EXPECT_EQ("0123456", second);
   EXPECT_EQ(line_input::end_of_input, results[2].outcome);
+}
+
+// An answer longer than its field is reported, never cut into a shorter
+// answer, and reading stops at the first character past the limit: what
+// the next read gets shows where.
+TEST(console, over_long_lines_are_reported_after_one_character_too_many) {
+  struct over_long_case {
+    const char* name;
+    std::string input;
+    std::string stored;  // what the record or buffer holds
+    std::string echo;
+    std::string next;  // the next line read
+  };
+  const std::array line_cases{
+      over_long_case{"one past", "12345\nnext\n", "1234", "1234", ""},
+      over_long_case{"the rest stays unread", "1234567\n", "1234", "1234", "67"},
+      over_long_case{"CR before the extra", "1234\r5\n", "1234", "1234", ""},
+  };
+  for (const auto& c : line_cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint8_t, 12> record{};
+    record[0] = 5;
+    line_input first{};
+    std::string stored;
+    std::string next;
+    const std::string out = with_console(c.input, [&] {
+      first = dos_read_line(record);
+      stored.assign(record.begin() + 2, record.begin() + 2 + record[1]);
+      EXPECT_EQ(13, record[2 + record[1]]);
+      dos_read_line(record);
+      next.assign(record.begin() + 2, record.begin() + 2 + record[1]);
+    });
+    EXPECT_EQ(line_input::too_long, first);
+    EXPECT_EQ(c.stored, stored);
+    EXPECT_EQ(c.next, next);
+    EXPECT_TRUE(same_bytes(c.echo + c.next + "\r", out));
+  }
+
+  const std::array input_cases{
+      over_long_case{"one past", "01234567\nnext\n", "0123456", "", ""},
+      over_long_case{"the rest stays unread", "0123456789\n", "0123456", "", "89"},
+      over_long_case{"CRs are no characters", "012\r3456\r7\n", "0123456", "", ""},
+  };
+  for (const auto& c : input_cases) {
+    SCOPED_TRACE(c.name);
+    std::array<char, 8> line{};
+    input_line first;
+    std::string stored;
+    std::string next;
+    with_console(c.input, [&] {
+      first = dos_read_input_line(line);
+      stored = line.data();
+      dos_read_input_line(line);
+      next = line.data();
+    });
+    EXPECT_EQ(line_input::too_long, first.outcome);
+    EXPECT_EQ(8u, first.length);  // more than fit, as a caller tests it
+    EXPECT_EQ(c.stored, stored);
+    EXPECT_EQ(c.next, next);
+  }
+}
+
+// A 50 MB answer costs no more than a short one: nothing past the limit is
+// read, so what follows in the file is still there to read.
+TEST(console, an_endless_line_is_refused_without_reading_it) {
+  std::array<char, 64> line{};
+  input_line got;
+  off_t read_up_to = -1;
+  with_console(std::string(1 << 20, '7'), [&] {
+    got = dos_read_input_line(line);
+    read_up_to = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  });
+  EXPECT_EQ(line_input::too_long, got.outcome);
+  EXPECT_EQ(64, read_up_to);
 }
 
 namespace {

@@ -52,7 +52,9 @@ edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& 
     return edit_step::more;
   }
   if (editor.count >= editor.capacity) {
-    if (editor.terminal) echo += static_cast<char>(bell);
+    // A typist hears the bell and corrects; a script's answer would be cut.
+    if (!editor.terminal) return edit_step::too_long;
+    echo += static_cast<char>(bell);
     return edit_step::more;
   }
   editor.record[line_record_text + editor.count] = byte;

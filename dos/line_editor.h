@@ -21,6 +21,7 @@ enum class edit_step : std::uint8_t {
   more,          // the line goes on
   done,          // the line has ended
   end_of_input,  // the operator ended input (Ctrl-D on an empty terminal line)
+  too_long,      // not on a terminal: a character arrived beyond the capacity
 };
 
 // Prepares `editor` for a line into `record` (byte 0 holds the maximum).

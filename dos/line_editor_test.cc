@@ -14,6 +14,8 @@ struct edited_line {
   std::string echo;
   bool ended = false;  // edit_step::done reached
   bool end_of_input = false;
+  bool too_long = false;
+  std::size_t fed = 0;  // bytes taken before the line ended
   bool carriage_return_stored = false;
 };
 
@@ -26,9 +28,14 @@ edited_line edit(std::string_view typed, std::uint8_t maximum, bool terminal, st
   edited_line result;
   for (const char c : typed) {
     const edit_step step = line_editor_feed(editor, static_cast<std::uint8_t>(c), result.echo);
+    ++result.fed;
     if (step == edit_step::end_of_input) {
       result.end_of_input = true;
       return result;
+    }
+    if (step == edit_step::too_long) {
+      result.too_long = true;
+      break;
     }
     if (step == edit_step::done) {
       result.ended = true;
@@ -55,8 +62,8 @@ TEST(line_editor, edits_lines_as_the_console_does) {
       line_case{"plain line", "abc\n", 10, false, "abc", "abc\r"},
       line_case{"empty line", "\n", 10, false, "", "\r"},
       line_case{"CR LF line end", "abc\r\n", 10, false, "abc", "abc\r"},
-      line_case{"maximum leaves room for CR", "123456789XYZ\n", 10, false, "123456789", "123456789\r"},
-      line_case{"maximum 1 stores nothing", "ab\n", 1, false, "", "\r"},
+      line_case{"maximum leaves room for CR", "123456789\r\n", 10, false, "123456789", "123456789\r"},
+      line_case{"maximum 1 takes an empty line", "\n", 1, false, "", "\r"},
       line_case{"pipe keeps backspace byte", "a\bb\n", 10, false, "a\bb", "a\bb\r"},
       line_case{"terminal Enter is CR", "abc\r", 10, true, "abc", "abc\r"},
       line_case{"terminal backspace", "abx\x7f" "c\r", 10, true, "abc", "abx\b \bc\r"},
@@ -70,7 +77,34 @@ TEST(line_editor, edits_lines_as_the_console_does) {
     EXPECT_TRUE(same_bytes(c.text, line.text));
     EXPECT_TRUE(same_bytes(c.echo, line.echo));
     EXPECT_TRUE(line.carriage_return_stored);
+    EXPECT_FALSE(line.too_long);
   }
+}
+
+// Not on a terminal, the first character beyond the capacity ends the line
+// as too long, whatever follows; the record keeps what fit.
+TEST(line_editor, a_script_answer_beyond_the_maximum_is_too_long) {
+  const struct {
+    std::string_view typed;
+    std::uint8_t maximum;
+    std::size_t record_size;
+    std::string_view text;
+    std::size_t fed;
+  } cases[] = {
+      {"123456789XYZ\n", 10, 260, "123456789", 10},
+      {"ab\n", 1, 260, "", 1},
+      {"1234\r\r5", 5, 260, "1234", 7},  // CRs are no characters
+      {"abcdefgh", 255, 6, "abc", 4},    // the record's room, not the maximum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const edited_line line = edit(c.typed, c.maximum, false, c.record_size);
+    EXPECT_TRUE(line.too_long);
+    EXPECT_EQ(c.fed, line.fed);
+    EXPECT_TRUE(same_bytes(c.text, line.text));
+    EXPECT_TRUE(line.carriage_return_stored);
+  }
+  EXPECT_FALSE(edit("abcd\r", 3, true).too_long);  // a terminal rings the bell instead
 }
 
 TEST(line_editor, never_writes_past_a_short_record) {
