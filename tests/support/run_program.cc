@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 
@@ -22,13 +24,19 @@ std::string program_path(const std::string& name) { return std::string(TALVO_BIN
 program_run run_program(const std::string& name, const std::string& input, const run_options& options) {
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
+  int errors_from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors_from_child) != 0)
+    throw std::runtime_error("pipe failed");
   const std::string binary = program_path(name);
+  std::vector<const char*> argv{binary.c_str()};
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(options.close_input ? open("/dev/null", O_RDONLY) : to_child[0], STDIN_FILENO);
     dup2(from_child[1], STDOUT_FILENO);
+    dup2(errors_from_child[1], STDERR_FILENO);
     if (options.output_unread) {
       int unread[2];
       if (pipe(unread) != 0) _exit(126);
@@ -36,7 +44,10 @@ program_run run_program(const std::string& name, const std::string& input, const
       dup2(unread[1], STDOUT_FILENO);
       close(unread[1]);
     }
-    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
+                         errors_from_child[1]})
+      close(fd);
+    for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
     // As started from a shell: the tests' own dispositions are not inherited.
     std::signal(SIGPIPE, SIG_DFL);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
@@ -49,11 +60,18 @@ program_run run_program(const std::string& name, const std::string& input, const
       const rlimit limit{static_cast<rlim_t>(*options.open_files_limit), static_cast<rlim_t>(*options.open_files_limit)};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(to_child[0]);
   close(from_child[1]);
+  close(errors_from_child[1]);
+  std::string errors;
+  std::thread error_reader([fd = errors_from_child[0], &errors] {
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) errors.append(chunk, static_cast<std::size_t>(n));
+    close(fd);
+  });
   // Feed the answers from a thread, so that a long transcript cannot block
   // both ends on full pipes.
   std::thread feeder([fd = to_child[1], &input] {
@@ -66,8 +84,10 @@ program_run run_program(const std::string& name, const std::string& input, const
     }
     close(fd);
   });
-  const program_run run = collect_child(pid, from_child[0]);
+  program_run run = collect_child(pid, from_child[0]);
   feeder.join();
+  error_reader.join();
+  run.errors = std::move(errors);
   return run;
 }
 

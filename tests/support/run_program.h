@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct run_options {
   std::string directory;                    // the child's working directory
@@ -11,10 +12,13 @@ struct run_options {
   std::optional<long> open_files_limit;     // RLIMIT_NOFILE
   bool close_input = false;                 // no standard input at all
   bool output_unread = false;               // standard output is a pipe nobody reads
+  std::vector<std::string> arguments{};     // after the program's name
+  std::vector<std::string> environment{};   // "NAME=value", set for the child
 };
 
 struct program_run {
   std::string output;   // every byte written to standard output
+  std::string errors;   // every byte written to standard error (run_program only)
   int exit_code = -1;   // -1 when ended by a signal
   int signal = 0;       // the signal that ended it, or 0
 };
