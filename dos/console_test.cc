@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -228,6 +229,27 @@ std::string read_all(int master) {
 
 void type(int master, std::string_view keys) { ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size())); }
 
+// Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
+template <typename Body>
+pty_session start_in_terminal(Body body) {
+  pty_session session;
+  session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
+  if (session.child == 0) {
+    dos_start_up("console_test");
+    body();
+    _exit(0);
+  }
+  return session;
+}
+
+std::string screen_of(pty_session& s) {
+  const std::string screen = read_all(s.master);
+  int status = 0;
+  waitpid(s.child, &status, 0);
+  close(s.master);
+  return screen;
+}
+
 }  // namespace
 
 TEST(console_terminal, backspace_and_the_bell_beyond_the_maximum) {
@@ -262,4 +284,43 @@ TEST(console_terminal, ctrl_c_ends_the_program_with_the_terminal_restored) {
   EXPECT_NE(0u, after.c_lflag & ECHO);
   EXPECT_NE(0u, after.c_lflag & ICANON);
   close(s.master);
+}
+
+// The shell's prompt starts on a line of its own: a last line left open
+// gets CR LF at exit (the terminal shows a line feed as CR LF), and only then.
+TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
+  const struct {
+    const char* name;
+    void (*body)();
+    std::string screen;
+  } cases[] = {
+      {"message without a line break", [] { dos_print_message("\r\n\r\nDatabase created."); dos_exit(1); },
+       "\r\r\n\r\r\nDatabase created.\r\r\n"},
+      {"a bare carriage return", [] { dos_print_message("Path: \r"); dos_exit(0); }, "Path: \r\r\r\n"},
+      {"already ended", [] { dos_write_text("done\n"); dos_exit(0); }, "done\r\r\n"},
+      {"a return from main", [] { dos_print_message("x"); std::exit(0); }, "x\r\r\n"},
+      {"nothing written", [] { dos_exit(0); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty_session s = start_in_terminal(c.body);
+    ASSERT_GT(s.child, 0);
+    EXPECT_TRUE(same_bytes(c.screen, screen_of(s)));
+  }
+}
+
+// dbmake's plain line on a terminal: an over-long typed line is read to its
+// end, so that its rest never reaches the shell as a command.
+TEST(console_terminal, an_over_long_typed_line_is_read_to_its_end) {
+  pty_session s = start_in_terminal([] {
+    std::array<char, 4> line{};
+    const line_input first = dos_read_input_line(line).outcome;
+    dos_read_input_line(line);
+    dos_print_message(first == line_input::too_long ? "[too long]" : "[taken]");
+    dos_print_message("[" + std::string(line.data()) + "]");
+  });
+  ASSERT_GT(s.child, 0);
+  type(s.master, "123456; rm x\nab\n");
+  const std::string screen = screen_of(s);
+  EXPECT_NE(std::string::npos, screen.find("[too long][ab]")) << screen;
 }
