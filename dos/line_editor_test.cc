@@ -70,6 +70,8 @@ TEST(line_editor, edits_lines_as_the_console_does) {
       line_case{"terminal backspace on empty", "\b\bz\r", 10, true, "z", "z\r"},
       line_case{"terminal escape discards", "ab\x1b" "cd\r", 10, true, "cd", "ab\b \b\b \bcd\r"},
       line_case{"terminal bell beyond maximum", "abcd\r", 3, true, "ab", "ab\a\a\r"},
+      line_case{"pipe keeps escapes and controls", "a\x1b[Db\tc\x15\n", 20, false, "a\x1b[Db\tc\x15",
+                "a\x1b[Db\tc\x15\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +109,33 @@ TEST(line_editor, a_script_answer_beyond_the_maximum_is_too_long) {
   EXPECT_FALSE(edit("abcd\r", 3, true).too_long);  // a terminal rings the bell instead
 }
 
+// The keys of a terminal that are no characters of the answer.
+TEST(line_editor, terminal_keys_edit_and_are_never_stored) {
+  const std::array cases{
+      line_case{"left arrow", "ab\x1b[Dc\r", 10, true, "abc", "abc\r"},
+      line_case{"delete key", "ab\x1b[3~c\r", 10, true, "abc", "abc\r"},
+      line_case{"home, end", "\x1b[Ha\x1b[Fb\r", 10, true, "ab", "ab\r"},
+      line_case{"ss3 arrows and F1", "\x1bOAa\x1bOP\r", 10, true, "a", "a\r"},
+      line_case{"F5, shift-up", "\x1b[15~\x1b[1;2Ax\r", 10, true, "x", "x\r"},
+      line_case{"a sequence costs no room", "ab\x1b[Dc\r", 3, true, "ab", "ab\a\r"},
+      line_case{"a broken sequence", "ab\x1b[1\r", 10, true, "ab", "ab\r"},
+      line_case{"escape, Enter", "ab\x1b\r", 10, true, "", "ab\b \b\b \b\r"},
+      line_case{"escape, escape", "ab\x1b\x1b" "c\r", 10, true, "c", "ab\b \b\b \bc\r"},
+      line_case{"ctrl-u erases", "abc\x15" "d\r", 10, true, "d", "abc\b \b\b \b\b \bd\r"},
+      line_case{"ctrl-u on empty", "\x15x\r", 10, true, "x", "x\r"},
+      line_case{"controls ring", "a\tb\x01\x07\x1a\r", 10, true, "ab", "a\ab\a\a\a\r"},
+      line_case{"ctrl-d within a line rings", "a\x04\r", 10, true, "a", "a\a\r"},
+      line_case{"bytes above 127 stay", "\xc3\xa9\r", 10, true, "\xc3\xa9", "\xc3\xa9\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const edited_line line = edit(c.typed, c.maximum, c.terminal);
+    EXPECT_TRUE(same_bytes(c.text, line.text));
+    EXPECT_TRUE(same_bytes(c.echo, line.echo));
+    EXPECT_TRUE(line.ended);
+  }
+}
+
 TEST(line_editor, never_writes_past_a_short_record) {
   // A maximum of 255 in a record of 6 bytes: room for 3 characters and the CR.
   std::vector<std::uint8_t> record(6, 0);
@@ -123,9 +152,8 @@ TEST(line_editor, never_writes_past_a_short_record) {
 
 TEST(line_editor, ctrl_d_on_an_empty_terminal_line_ends_input) {
   EXPECT_TRUE(edit("\x04", 10, true).end_of_input);
-  const edited_line later = edit("a\x04\r", 10, true);
-  EXPECT_FALSE(later.end_of_input);
-  EXPECT_TRUE(same_bytes("a\x04", later.text));
+  EXPECT_TRUE(edit("ab\x15\x04", 10, true).end_of_input);  // emptied first
+  EXPECT_FALSE(edit("a\x04\r", 10, true).end_of_input);
 }
 
 }  // namespace
