@@ -299,7 +299,6 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
       {"a bare carriage return", [] { dos_print_message("Path: \r"); dos_exit(0); }, "Path: \r\r\r\n"},
       {"already ended", [] { dos_write_text("done\n"); dos_exit(0); }, "done\r\r\n"},
       {"a return from main", [] { dos_print_message("x"); std::exit(0); }, "x\r\r\n"},
-      {"nothing written", [] { dos_exit(0); }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,10 +69,10 @@ void line_editor_start(line_editor& editor, std::span<std::uint8_t> record, bool
 
 edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& echo) {
   editor.any_input = true;
-  if (byte == line_feed) return edit_step::done;
   if (editor.terminal) {
     if (take_sequence_byte(editor, byte, echo)) return edit_step::more;
-    if (byte == carriage_return) return edit_step::done;
+    // The terminal may hand Enter over as LF (ICRNL) or as CR.
+    if (byte == carriage_return || byte == line_feed) return edit_step::done;
     if (byte == end_of_transmission && editor.count == 0) return edit_step::end_of_input;
     if (byte == backspace || byte == del) {
       if (editor.count > 0) {
@@ -93,6 +93,8 @@ edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& 
       echo += static_cast<char>(bell);
       return edit_step::more;
     }
+  } else if (byte == line_feed) {
+    return edit_step::done;
   } else if (byte == carriage_return) {
     // CR LF line ends from a file or pipe.
     return edit_step::more;

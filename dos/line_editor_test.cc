@@ -120,6 +120,7 @@ TEST(line_editor, terminal_keys_edit_and_are_never_stored) {
       line_case{"a sequence costs no room", "ab\x1b[Dc\r", 3, true, "ab", "ab\a\r"},
       line_case{"a broken sequence", "ab\x1b[1\r", 10, true, "ab", "ab\r"},
       line_case{"escape, Enter", "ab\x1b\r", 10, true, "", "ab\b \b\b \b\r"},
+      line_case{"escape, Enter as LF", "ab\x1b\n", 10, true, "", "ab\b \b\b \b\r"},
       line_case{"escape, escape", "ab\x1b\x1b" "c\r", 10, true, "c", "ab\b \b\b \bc\r"},
       line_case{"ctrl-u erases", "abc\x15" "d\r", 10, true, "d", "abc\b \b\b \b\b \bd\r"},
       line_case{"ctrl-u on empty", "\x15x\r", 10, true, "x", "x\r"},
