@@ -121,6 +121,18 @@ size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 [ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
 prompt_is_alone_after dbmake "Database created."
 
+# dbmake: an over-long typed answer is refused whole; none of it is left
+# over for the shell to run once dbmake has ended.
+start dblong
+tmx send-keys -t dblong "$bin_dir/dbmake" Enter
+wait_for dblong "Enter number of maps to be allocated: "
+tmx send-keys -t dblong "$(printf '1%.0s' $(seq 64))x; touch leaked" Enter
+tmx send-keys -t dblong 'echo done-$((6 * 7))' Enter
+wait_for dblong "done-42"
+[ -e "$work/dblong/leaked" ] && fail "the rest of dbmake's over-long answer reached the shell"
+size=$(stat -c %s "$work/dblong/database.dat" 2>/dev/null || echo missing)
+[ "$size" = 0 ] || [ "$size" = missing ] || fail "dbmake wrote $size bytes for an over-long answer"
+
 # cfgtalvo: an empty path ends the run after a bare carriage return; the
 # question stays on the screen and the prompt comes below it.
 start cfgempty
