@@ -1,9 +1,11 @@
 #include "cfgtalvo/console_entry.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dos/console.h"
 #include "dos/process.h"
+#include "dos/report.h"
 
 namespace {
 
@@ -44,11 +46,18 @@ void reset_answer_buffer() {
   answer_buffer[line_record_max] = answer_max;
 }
 
+// A script's answer longer than its field is never cut into a shorter one
+// (a cut path could name another executable): the run ends at it.
 void read_line(std::span<std::uint8_t> record) {
-  if (dos_read_line(record) == line_input::end_of_input) {
-    print_line_break();
-    dos_exit(exit_input_ended);
+  const line_input got = dos_read_line(record);
+  if (got == line_input::line) return;
+  print_line_break();
+  if (got == line_input::too_long) {
+    const std::size_t room = record.size() > line_record_text ? record.size() - line_record_text - 1 : 0;
+    const std::size_t limit = std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
+    dos_report("standard input", "answer longer than the " + std::to_string(limit) + " characters this question takes");
   }
+  dos_exit(exit_input_ended);
 }
 
 void read_answer_line() { read_line(answer_buffer); }

@@ -29,11 +29,24 @@ TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
   EXPECT_TRUE(same_bytes("Q? \r\r\n", fake_dos::output()));
 
   const std::string longest(39, 'k');
-  console_with(longest + "x\n");
+  console_with(longest + "\n");
   EXPECT_EQ(read_answer("$"), 39);
   EXPECT_TRUE(
       same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
   EXPECT_TRUE(same_bytes(longest + "\r\r\n", fake_dos::output()));
+}
+
+TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
+  console_with(std::string(39, 'k') + "x\n");
+  try {
+    read_answer("$");
+    FAIL() << "a cut answer came back";
+  } catch (const fake_dos::exit_called& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  EXPECT_TRUE(same_bytes(std::string(39, 'k') + "\r\n", fake_dos::output()));
+  EXPECT_TRUE(fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
+      << fake_dos::errors();
 }
 
 TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {

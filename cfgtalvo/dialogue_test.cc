@@ -25,8 +25,10 @@ struct run_result {
 };
 
 // Runs the program as its main would, on `file` placed as TALVO.EXE.
-run_result run_on(const std::vector<std::uint8_t>& file, std::string_view input, bool read_only = false) {
+run_result run_on(const std::vector<std::uint8_t>& file, std::string_view input, bool read_only = false,
+                  bool terminal = false) {
   fake_dos::reset();
+  fake_dos::set_terminal(terminal);
   fake_dos::add_file(exe, file, read_only);
   fake_dos::set_input(input);
   run_result r;
@@ -228,17 +230,28 @@ TEST(dialogue, undefined_values_and_an_undeleted_empty_command) {
   EXPECT_TRUE(same_bytes(expected, r.file));
 }
 
-TEST(dialogue, long_answers_are_cut_at_their_records) {
+TEST(dialogue, long_answers_are_cut_at_their_records_on_a_terminal_and_end_a_script) {
   slots given;
   given[2] = "y\n" + std::string(60, 'p') + "\n";
   given[6] = "y\n" + std::string(300, 'a') + "\n";
-  const auto r = run_on(test_executable(), answers(given));
+  const auto typed = run_on(test_executable(), answers(given), false, true);
   auto expected = after_enter_run();
   put_block(expected, 363, {40});
   put_text(expected, 364, std::string(40, 'P') + std::string(1, '\0'));
   put_block(expected, 103, {1, 254});
   put_text(expected, 105, std::string(254, 'a') + "\r");
-  EXPECT_TRUE(same_bytes(expected, r.file));
+  EXPECT_TRUE(same_bytes(expected, typed.file));
+
+  for (std::size_t slot : {2u, 6u}) {
+    slots one;
+    one[slot] = given[slot];
+    const auto piped = run_on(test_executable(), answers(one));
+    EXPECT_EQ(piped.code, exit_not_saved);
+    EXPECT_TRUE(same_bytes(test_executable(), piped.file));
+    EXPECT_TRUE(fake_dos::errors().ends_with("answer longer than the " + std::string(slot == 2 ? "40" : "254") +
+                                             " characters this question takes\n"))
+        << fake_dos::errors();
+  }
 }
 
 TEST(dialogue, odd_path_records_stay_inside_the_block) {
@@ -252,7 +265,7 @@ TEST(dialogue, odd_path_records_stay_inside_the_block) {
     put_block(file, 362, {c.max, c.length});
     slots given;
     given[2] = "y\n" + std::string(200, 'q') + "\n";
-    const auto r = run_on(file, answers(given));
+    const auto r = run_on(file, answers(given), false, true);
     auto expected = file;
     expected[block_at + stored_path_end] = 0;
     put_block(expected, 363, {static_cast<std::uint8_t>(c.typed_kept)});

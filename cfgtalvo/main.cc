@@ -1,7 +1,10 @@
 #include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/usage.h"
+#include "dos/command_line.h"
 #include "dos/process.h"
 
-int main() {
+int main(int argc, char** argv) {
   dos_start_up("cfgtalvo");
+  if (answer_command_line(argc, argv, cfgtalvo_usage)) dos_exit(0);
   dos_exit(run_cfgtalvo());
 }

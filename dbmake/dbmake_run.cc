@@ -47,6 +47,7 @@ constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
 
 constexpr std::size_t answer_capacity = 63;
+constexpr std::string_view too_long_answer = "answer longer than the 63 characters this question takes";
 // What signed 32-bit byte positions reach: a file this long is full.
 constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
@@ -216,7 +217,11 @@ step ask_count() {
   dos_write_text(run.starting_length != 0 ? expand_prompt : allocate_prompt);
   const input_line got = dos_read_input_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
-  if (got.outcome != line_input::line || got.length > answer_capacity) return step::stop;
+  if (got.outcome == line_input::too_long) {
+    dos_report("standard input", too_long_answer);
+    return step::stop;
+  }
+  if (got.outcome != line_input::line) return step::stop;
   run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
   if (run.maps_asked < 1) return step::stop;
   const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);

@@ -48,6 +48,7 @@ line_input dos_read_line(std::span<std::uint8_t> record) {
   console_device_end_line();
   if (step == edit_step::end_of_input) return line_input::end_of_input;
   line_editor_finish(editor, echo);
+  if (step == edit_step::too_long) return line_input::too_long;  // the line did not end here
   console_device_write(echo);
   return line_input::line;
 }
@@ -67,6 +68,7 @@ void dos_write_text_number(std::string_view format, std::int32_t value) {
 
 input_line dos_read_input_line(std::span<char> line) {
   input_line result;
+  const std::size_t capacity = line.empty() ? 0 : line.size() - 1;
   std::size_t stored = 0;
   bool any_input = false;
   for (;;) {
@@ -76,9 +78,22 @@ input_line dos_read_input_line(std::span<char> line) {
     if (byte == '\n') break;
     if (byte == '\r') continue;
     ++result.length;
-    if (stored + 1 < line.size()) line[stored++] = static_cast<char>(byte);
+    if (stored == capacity) {
+      result.outcome = line_input::too_long;
+      break;
+    }
+    line[stored++] = static_cast<char>(byte);
   }
   if (!line.empty()) line[stored] = '\0';
+  if (result.outcome == line_input::too_long) {
+    // The terminal has the whole typed line already; what is left of it
+    // must not reach the shell as a command once the program has ended.
+    if (console_device_is_terminal()) {
+      int byte = 0;
+      while (byte >= 0 && byte != '\n') byte = console_device_read_byte();
+    }
+    return result;
+  }
   result.outcome = any_input ? line_input::line : line_input::end_of_input;
   return result;
 }

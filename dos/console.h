@@ -28,13 +28,21 @@ inline constexpr std::uint8_t carriage_return = 13;
 enum class line_input : std::uint8_t {
   line,          // a line was read into the record
   end_of_input,  // standard input is exhausted or closed; the record is unchanged
+  // Not from a terminal: the line holds more characters than the record
+  // takes. Reading stopped at the first character past the limit, which is
+  // consumed; the rest of the line is still unread. An answer is never cut
+  // to fit, so the caller refuses it.
+  too_long,
 };
 
 // Buffered line input into `record` (at least 2 bytes). Stores at most
 // maximum - 1 characters, and never more than fit in `record` with the
 // closing carriage return. Echoes each stored character and, at the end of
-// the line, a carriage return alone. Characters beyond the maximum are
-// neither stored nor echoed (a terminal rings the bell for each).
+// the line, a carriage return alone. On a terminal, characters beyond the
+// maximum are neither stored nor echoed, and the bell rings for each; from
+// a pipe or a file, the first of them ends the input with too_long: the
+// record then holds the characters that fit, with their count and a
+// carriage return, and no closing carriage return is echoed.
 // A maximum of 0 stores nothing and writes no carriage return.
 line_input dos_read_line(std::span<std::uint8_t> record);
 
@@ -47,9 +55,15 @@ void dos_write_text_number(std::string_view format, std::int32_t value);
 
 // One line of standard input up to the line feed, with no echo by the
 // program. Carriage returns are dropped and the line feed is not kept; at
-// most line.size() - 1 characters are stored, followed by a zero byte.
+// most line.size() - 1 characters are stored, followed by a zero byte. A
+// line with more characters gives too_long as soon as the first character
+// past them arrives; the rest of the line is then left unread, except on a
+// terminal, whose typed line is read to its end so that no part of it
+// reaches the next program that reads the terminal (the shell).
 struct input_line {
   line_input outcome = line_input::end_of_input;
-  std::size_t length = 0;  // characters in the whole line, stored or not
+  // Characters read: those stored, and on too_long the one past them, so
+  // that length > line.size() - 1 tells an over-long line too.
+  std::size_t length = 0;
 };
 input_line dos_read_input_line(std::span<char> line);

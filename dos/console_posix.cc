@@ -2,7 +2,11 @@
 //
 // On a terminal a buffered line input is read in non-canonical mode with the
 // console's own echo and editing; the terminal's settings are put back after
-// each line and on every way out, a break or a kill included.
+// each line and on every way out, a break or a kill included. A run whose
+// last line on a terminal was left open (a closing message without a line
+// break, an answer's bare carriage return) gets a line break at exit, so the
+// shell's prompt starts on a line of its own; pipes and files get exactly
+// the program's bytes.
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@ namespace {
 
 struct termios saved_settings {};
 volatile sig_atomic_t settings_changed = 0;
+bool line_open = false;  // the last byte written to the console was no line feed
 
 void restore_terminal() {
   if (settings_changed != 0) {
@@ -33,6 +38,11 @@ void restore_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+void end_open_line() {
+  static constexpr char line_break[] = {'\r', '\n'};
+  if (line_open && isatty(STDOUT_FILENO) == 1) console_device_write(std::string_view(line_break, 2));
+}
+
 }  // namespace
 
 void install_terminal_restorers() {
@@ -40,6 +50,7 @@ void install_terminal_restorers() {
   if (installed) return;
   installed = true;
   std::atexit(restore_terminal);
+  std::atexit(end_open_line);
   for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     action.sa_handler = restore_and_reraise;
@@ -55,6 +66,7 @@ void console_device_write(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // the console is gone; nothing is left to tell
     done += static_cast<std::size_t>(n);
+    line_open = bytes[done - 1] != '\n';
   }
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -67,7 +68,7 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   record[0] = 5;
   std::array<line_input, 4> outcomes{};
   std::array<std::string, 4> texts;
-  const std::string out = with_console("ab\r\n123456\nlast", [&] {
+  const std::string out = with_console("ab\r\n1234\r\nlast", [&] {
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
       outcomes[i] = dos_read_line(record);
       texts[i].assign(record.begin() + 2, record.begin() + 2 + record[1]);
@@ -75,6 +76,7 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   });
   EXPECT_EQ(line_input::line, outcomes[0]);
   EXPECT_EQ("ab", texts[0]);
+  EXPECT_EQ(line_input::line, outcomes[1]);  // a CR past the maximum is no character
   EXPECT_EQ("1234", texts[1]);
   EXPECT_EQ(line_input::line, outcomes[2]);  // a last line without a line feed
   EXPECT_EQ("last", texts[2]);
@@ -82,12 +84,12 @@ TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
   EXPECT_TRUE(same_bytes("ab\r1234\rlast\r", out));
 }
 
-TEST(console, input_line_drops_carriage_returns_and_counts_the_whole_line) {
+TEST(console, input_line_drops_carriage_returns_and_stops_nowhere_in_a_line_that_fits) {
   std::array<char, 8> line{};
   std::array<input_line, 3> results{};
   std::string first;
   std::string second;
-  const std::string out = with_console("3\r\n0123456789\n", [&] {
+  const std::string out = with_console("3\r\n0123456\r\n", [&] {
     results[0] = dos_read_input_line(line);
     first = line.data();
     results[1] = dos_read_input_line(line);
@@ -97,9 +99,84 @@ TEST(console, input_line_drops_carriage_returns_and_counts_the_whole_line) {
   EXPECT_EQ("", out);  // no echo by the program
   EXPECT_EQ("3", first);
   EXPECT_EQ(1u, results[0].length);
-  EXPECT_EQ(10u, results[1].length);
+  EXPECT_EQ(line_input::line, results[1].outcome);
+  EXPECT_EQ(7u, results[1].length);
   EXPECT_EQ("0123456", second);
   EXPECT_EQ(line_input::end_of_input, results[2].outcome);
+}
+
+// An answer longer than its field is reported, never cut into a shorter
+// answer, and reading stops at the first character past the limit: what
+// the next read gets shows where.
+TEST(console, over_long_lines_are_reported_after_one_character_too_many) {
+  struct over_long_case {
+    const char* name;
+    std::string input;
+    std::string stored;  // what the record or buffer holds
+    std::string echo;
+    std::string next;  // the next line read
+  };
+  const std::array line_cases{
+      over_long_case{"one past", "12345\nnext\n", "1234", "1234", ""},
+      over_long_case{"the rest stays unread", "1234567\n", "1234", "1234", "67"},
+      over_long_case{"CR before the extra", "1234\r5\n", "1234", "1234", ""},
+  };
+  for (const auto& c : line_cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint8_t, 12> record{};
+    record[0] = 5;
+    line_input first{};
+    std::string stored;
+    std::string next;
+    const std::string out = with_console(c.input, [&] {
+      first = dos_read_line(record);
+      stored.assign(record.begin() + 2, record.begin() + 2 + record[1]);
+      EXPECT_EQ(13, record[2 + record[1]]);
+      dos_read_line(record);
+      next.assign(record.begin() + 2, record.begin() + 2 + record[1]);
+    });
+    EXPECT_EQ(line_input::too_long, first);
+    EXPECT_EQ(c.stored, stored);
+    EXPECT_EQ(c.next, next);
+    EXPECT_TRUE(same_bytes(c.echo + c.next + "\r", out));
+  }
+
+  const std::array input_cases{
+      over_long_case{"one past", "01234567\nnext\n", "0123456", "", ""},
+      over_long_case{"the rest stays unread", "0123456789\n", "0123456", "", "89"},
+      over_long_case{"CRs are no characters", "012\r3456\r7\n", "0123456", "", ""},
+  };
+  for (const auto& c : input_cases) {
+    SCOPED_TRACE(c.name);
+    std::array<char, 8> line{};
+    input_line first;
+    std::string stored;
+    std::string next;
+    with_console(c.input, [&] {
+      first = dos_read_input_line(line);
+      stored = line.data();
+      dos_read_input_line(line);
+      next = line.data();
+    });
+    EXPECT_EQ(line_input::too_long, first.outcome);
+    EXPECT_EQ(8u, first.length);  // more than fit, as a caller tests it
+    EXPECT_EQ(c.stored, stored);
+    EXPECT_EQ(c.next, next);
+  }
+}
+
+// A 50 MB answer costs no more than a short one: nothing past the limit is
+// read, so what follows in the file is still there to read.
+TEST(console, an_endless_line_is_refused_without_reading_it) {
+  std::array<char, 64> line{};
+  input_line got;
+  off_t read_up_to = -1;
+  with_console(std::string(1 << 20, '7'), [&] {
+    got = dos_read_input_line(line);
+    read_up_to = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  });
+  EXPECT_EQ(line_input::too_long, got.outcome);
+  EXPECT_EQ(64, read_up_to);
 }
 
 namespace {
@@ -152,6 +229,27 @@ std::string read_all(int master) {
 
 void type(int master, std::string_view keys) { ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size())); }
 
+// Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
+template <typename Body>
+pty_session start_in_terminal(Body body) {
+  pty_session session;
+  session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
+  if (session.child == 0) {
+    dos_start_up("console_test");
+    body();
+    _exit(0);
+  }
+  return session;
+}
+
+std::string screen_of(pty_session& s) {
+  const std::string screen = read_all(s.master);
+  int status = 0;
+  waitpid(s.child, &status, 0);
+  close(s.master);
+  return screen;
+}
+
 }  // namespace
 
 TEST(console_terminal, backspace_and_the_bell_beyond_the_maximum) {
@@ -186,4 +284,42 @@ TEST(console_terminal, ctrl_c_ends_the_program_with_the_terminal_restored) {
   EXPECT_NE(0u, after.c_lflag & ECHO);
   EXPECT_NE(0u, after.c_lflag & ICANON);
   close(s.master);
+}
+
+// The shell's prompt starts on a line of its own: a last line left open
+// gets CR LF at exit (the terminal shows a line feed as CR LF), and only then.
+TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
+  const struct {
+    const char* name;
+    void (*body)();
+    std::string screen;
+  } cases[] = {
+      {"message without a line break", [] { dos_print_message("\r\n\r\nDatabase created."); dos_exit(1); },
+       "\r\r\n\r\r\nDatabase created.\r\r\n"},
+      {"a bare carriage return", [] { dos_print_message("Path: \r"); dos_exit(0); }, "Path: \r\r\r\n"},
+      {"already ended", [] { dos_write_text("done\n"); dos_exit(0); }, "done\r\r\n"},
+      {"a return from main", [] { dos_print_message("x"); std::exit(0); }, "x\r\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pty_session s = start_in_terminal(c.body);
+    ASSERT_GT(s.child, 0);
+    EXPECT_TRUE(same_bytes(c.screen, screen_of(s)));
+  }
+}
+
+// dbmake's plain line on a terminal: an over-long typed line is read to its
+// end, so that its rest never reaches the shell as a command.
+TEST(console_terminal, an_over_long_typed_line_is_read_to_its_end) {
+  pty_session s = start_in_terminal([] {
+    std::array<char, 4> line{};
+    const line_input first = dos_read_input_line(line).outcome;
+    dos_read_input_line(line);
+    dos_print_message(first == line_input::too_long ? "[too long]" : "[taken]");
+    dos_print_message("[" + std::string(line.data()) + "]");
+  });
+  ASSERT_GT(s.child, 0);
+  type(s.master, "123456; rm x\nab\n");
+  const std::string screen = screen_of(s);
+  EXPECT_NE(std::string::npos, screen.find("[too long][ab]")) << screen;
 }

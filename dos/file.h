@@ -2,9 +2,16 @@
 //
 // Paths follow MS-DOS name rules: '\' and '/' both separate directories, and
 // each part of a path is matched against its directory without regard to
-// case (an exact match first). A file whose owner-write bit is clear is
-// read-only: an open for writing is refused with access_denied whoever runs
-// the program. Creating never replaces an existing file.
+// case (an exact match first). A drive letter ("C:\TALVO\TALVO.EXE",
+// "C:ROUTINES.DAT", either case) stands for the folder that the environment
+// variable TALVO_DRIVE_C names, as a DOS emulator mounts a folder as a
+// drive; a path is taken from that folder's top. Every service that takes a
+// path refuses, with path_not_found and its reason noted for
+// dos_report_last_error, a drive that is not mapped and a name MS-DOS
+// refuses (blanks only, or holding * ? < > | " + , = ; [ ] or a control
+// character). A file whose owner-write bit is clear is read-only: an open
+// for writing is refused with access_denied whoever runs the program.
+// Creating never replaces an existing file.
 #pragma once
 
 #include <cstdint>

@@ -108,23 +108,41 @@ dos_error name_hidden(int fd, const std::string& hidden, const std::string& host
   return refusal_from_errno(errno);
 }
 
+// A drive with no folder, or a name MS-DOS refuses: no file service reaches
+// the host with it.
+dos_error path_refusal(const resolved_path& resolved) { return refusal_with_reason(resolved.error, resolved.reason); }
+
+open_result refused_open(const resolved_path& resolved) {
+  return open_result{dos_handle::none, path_refusal(resolved), false};
+}
+
 }  // namespace
 
-open_result dos_open(std::string_view path) { return open_host(resolve_dos_path(path), 0, false); }
+open_result dos_open(std::string_view path) {
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return refused_open(resolved);
+  return open_host(resolved.path, 0, false);
+}
 
 open_result dos_open_for_reading(std::string_view path) {
-  const std::string host_path = resolve_dos_path(path);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return refused_open(resolved);
+  const std::string& host_path = resolved.path;
   const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
   return open_result{static_cast<dos_handle>(fd), dos_error::none, false};
 }
 
 open_result dos_create_new(std::string_view path) {
-  return open_host(resolve_dos_path(path), O_CREAT | O_EXCL, true);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return refused_open(resolved);
+  return open_host(resolved.path, O_CREAT | O_EXCL, true);
 }
 
 open_result dos_open_or_create(std::string_view path) {
-  const std::string host_path = resolve_dos_path(path);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return refused_open(resolved);
+  const std::string& host_path = resolved.path;
   open_result result = open_host(host_path, 0, false);
   if (result.error != dos_error::file_not_found) return result;
   result = open_host(host_path, O_CREAT | O_EXCL, true);
@@ -200,7 +218,9 @@ bool dos_is_device(dos_handle handle) {
 }
 
 dos_error dos_remove(std::string_view path) {
-  if (unlink(resolve_dos_path(path).c_str()) != 0) return refusal_from_errno(errno);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return path_refusal(resolved);
+  if (unlink(resolved.path.c_str()) != 0) return refusal_from_errno(errno);
   return dos_error::none;
 }
 
@@ -221,9 +241,12 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
 }
 
 open_result dos_create_unnamed(std::string_view path) {
-  const std::string host_path = resolve_dos_path(path);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return refused_open(resolved);
+  const std::string& host_path = resolved.path;
   // A dangling symbolic link takes the name too.
-  if (struct stat st {}; lstat(host_path.c_str(), &st) == 0) return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
+  if (struct stat st {}; lstat(host_path.c_str(), &st) == 0)
+    return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
   const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return create_hidden(host_path);
@@ -231,7 +254,9 @@ open_result dos_create_unnamed(std::string_view path) {
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {
-  const std::string host_path = resolve_dos_path(path);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return path_refusal(resolved);
+  const std::string& host_path = resolved.path;
   const int fd = fd_of(handle);
   if (const auto hidden = hidden_names().find(fd); hidden != hidden_names().end())
     return name_hidden(fd, hidden->second, host_path);
@@ -247,7 +272,9 @@ dos_error dos_flush(dos_handle handle) {
 }
 
 dos_error dos_flush_directory_of(std::string_view path) {
-  const int fd = open(directory_of(resolve_dos_path(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const resolved_path resolved = resolve_dos_path(path);
+  if (resolved.error != dos_error::none) return path_refusal(resolved);
+  const int fd = open(directory_of(resolved.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return refusal_from_errno(errno);
   const int synced = fsync(fd);
   const int sync_errno = errno;

@@ -1,18 +1,42 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "dos/file.h"
 #include "dos/process.h"
+#include "dos/report.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return as_bytes(text); }
+
+// The reason dos_report_last_error gives now, without the program's name.
+std::string last_reason() {
+  scratch_dir dir;
+  const int saved = dup(STDERR_FILENO);
+  const int out = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, STDERR_FILENO);
+  dos_report_last_error("f");
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(out);
+  const std::string line = as_string(*read_file(dir / "err"));
+  const auto at = line.find(": f: ");
+  return at == std::string::npos ? line : line.substr(at + 5);
+}
+
+std::size_t entries_in(const std::string& directory) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(directory), {}));
+}
 
 }  // namespace
 
@@ -130,4 +154,58 @@ TEST(dos_write, a_size_limit_is_a_short_count) {
   EXPECT_EQ(dos_error::none, second.error);
   EXPECT_EQ(0, third.count);
   EXPECT_EQ(dos_error::write_fault, reserve);
+}
+
+// A drive without a folder and a name MS-DOS refuses never reach the host:
+// every service that takes a path refuses them alike, with the reason.
+TEST(dos_file_services, refuse_an_unmapped_drive_and_a_refused_name_alike) {
+  scratch_dir dir;
+  const open_result held = dos_create_unnamed(dir / "HELD.DAT");
+  ASSERT_EQ(dos_error::none, held.error);
+  const std::function<dos_error(const std::string&)> services[] = {
+      [](const std::string& p) { return dos_open(p).error; },
+      [](const std::string& p) { return dos_open_for_reading(p).error; },
+      [](const std::string& p) { return dos_create_new(p).error; },
+      [](const std::string& p) { return dos_open_or_create(p).error; },
+      [](const std::string& p) { return dos_create_unnamed(p).error; },
+      [&held](const std::string& p) { return dos_name_file(held.handle, p); },
+      [](const std::string& p) { return dos_remove(p); },
+      [](const std::string& p) { return dos_flush_directory_of(p); },
+  };
+  unsetenv("TALVO_DRIVE_C");
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(0, chdir(dir.path.c_str()));
+  for (const auto& [path, reason] : {
+           std::pair{std::string("C:ROUTINES.DAT"), std::string("drive C: is not mapped (set TALVO_DRIVE_C)")},
+           std::pair{std::string("c:\\TALVO\\TALVO.EXE"), std::string("drive C: is not mapped (set TALVO_DRIVE_C)")},
+           std::pair{dir / "A+B.DAT", std::string("invalid file name")},
+           std::pair{dir / "  ", std::string("invalid file name")},
+       }) {
+    for (std::size_t i = 0; i < std::size(services); ++i) {
+      SCOPED_TRACE(path + ", service " + std::to_string(i));
+      EXPECT_EQ(dos_error::path_not_found, services[i](path));
+      EXPECT_EQ(reason + "\n", last_reason());
+    }
+  }
+  EXPECT_EQ(0, chdir(cwd.c_str()));
+  dos_close(held.handle);
+  EXPECT_EQ(0u, entries_in(dir.path));  // no "C:ROUTINES.DAT", nothing at all
+}
+
+TEST(dos_file_services, reach_a_mapped_drive) {
+  scratch_dir dir;
+  ASSERT_EQ(0, mkdir((dir / "talvo").c_str(), 0755));
+  setenv("TALVO_DRIVE_C", dir.path.c_str(), 1);
+  const open_result made = dos_create_new("c:routines.dat");
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  EXPECT_TRUE(read_file(dir / "routines.dat"));
+  EXPECT_EQ(dos_error::file_exists, dos_create_new("C:ROUTINES.DAT").error);  // the same file, by its case
+  const open_result inside = dos_open_or_create("C:\\TALVO\\TALVO.EXE");
+  ASSERT_EQ(dos_error::none, inside.error);
+  dos_close(inside.handle);
+  EXPECT_TRUE(read_file(dir / "talvo/TALVO.EXE"));
+  EXPECT_EQ(dos_error::none, dos_remove("C:/Talvo/Talvo.Exe"));
+  EXPECT_FALSE(read_file(dir / "talvo/TALVO.EXE"));
+  unsetenv("TALVO_DRIVE_C");
 }

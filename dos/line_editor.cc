@@ -12,7 +12,43 @@ constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t del = 127;
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t end_of_transmission = 4;
+constexpr std::uint8_t erase_answer_key = 21;  // Ctrl-U
+constexpr std::uint8_t first_printable = 32;
+constexpr std::uint8_t last_printable = 126;
+constexpr std::uint8_t first_final_byte = 0x40;  // of an escape sequence
+constexpr std::uint8_t control_sequence_introducer = '[';
+constexpr std::uint8_t single_shift_three = 'O';
 constexpr std::string_view rub_out = "\b \b";
+
+void erase_answer(line_editor& editor, std::string& echo) {
+  for (; editor.count > 0; --editor.count) echo += rub_out;
+}
+
+// Takes `byte` when it belongs to an escape sequence; gives whether it did.
+// Terminals send a key's sequence at once, so ESC followed by anything else
+// was the Escape key itself.
+bool take_sequence_byte(line_editor& editor, std::uint8_t byte, std::string& echo) {
+  switch (editor.escape) {
+    case escape_state::none:
+      return false;
+    case escape_state::after_escape:
+      if (byte == control_sequence_introducer || byte == single_shift_three) {
+        editor.escape = escape_state::in_sequence;
+        return true;
+      }
+      editor.escape = escape_state::none;
+      erase_answer(editor, echo);
+      return false;
+    case escape_state::in_sequence:
+      if (byte >= first_printable && byte <= last_printable) {
+        if (byte >= first_final_byte) editor.escape = escape_state::none;
+        return true;
+      }
+      editor.escape = escape_state::none;  // broken off: the byte is a key of its own
+      return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -20,6 +56,7 @@ void line_editor_start(line_editor& editor, std::span<std::uint8_t> record, bool
   editor.record = record;
   editor.terminal = terminal;
   editor.count = 0;
+  editor.escape = escape_state::none;
   editor.any_input = false;
   editor.capacity = 0;
   // Room for the text and its carriage return, whatever the maximum byte says.
@@ -32,9 +69,10 @@ void line_editor_start(line_editor& editor, std::span<std::uint8_t> record, bool
 
 edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& echo) {
   editor.any_input = true;
-  if (byte == line_feed) return edit_step::done;
   if (editor.terminal) {
-    if (byte == carriage_return) return edit_step::done;
+    if (take_sequence_byte(editor, byte, echo)) return edit_step::more;
+    // The terminal may hand Enter over as LF (ICRNL) or as CR.
+    if (byte == carriage_return || byte == line_feed) return edit_step::done;
     if (byte == end_of_transmission && editor.count == 0) return edit_step::end_of_input;
     if (byte == backspace || byte == del) {
       if (editor.count > 0) {
@@ -44,15 +82,27 @@ edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& 
       return edit_step::more;
     }
     if (byte == escape) {
-      for (; editor.count > 0; --editor.count) echo += rub_out;
+      editor.escape = escape_state::after_escape;
       return edit_step::more;
     }
+    if (byte == erase_answer_key) {
+      erase_answer(editor, echo);
+      return edit_step::more;
+    }
+    if (byte < first_printable) {
+      echo += static_cast<char>(bell);
+      return edit_step::more;
+    }
+  } else if (byte == line_feed) {
+    return edit_step::done;
   } else if (byte == carriage_return) {
     // CR LF line ends from a file or pipe.
     return edit_step::more;
   }
   if (editor.count >= editor.capacity) {
-    if (editor.terminal) echo += static_cast<char>(bell);
+    // A typist hears the bell and corrects; a script's answer would be cut.
+    if (!editor.terminal) return edit_step::too_long;
+    echo += static_cast<char>(bell);
     return edit_step::more;
   }
   editor.record[line_record_text + editor.count] = byte;

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "dos/name_rules.h"
 
 namespace {
 
@@ -43,7 +46,17 @@ std::string find_ignoring_case(const std::string& directory, std::string_view na
 
 }  // namespace
 
-std::string resolve_dos_path(std::string_view path) {
+resolved_path resolve_dos_path(std::string_view typed) {
+  const drive_split split = split_drive(typed);
+  std::string on_host(typed);
+  if (split.drive != 0) {
+    const char* folder = std::getenv(drive_variable(split.drive).c_str());
+    if (folder == nullptr || *folder == '\0')
+      return resolved_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
+    on_host = on_drive(folder, split.rest);
+  }
+  if (holds_refused_name(split.rest)) return resolved_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
+  const std::string_view path = on_host;
   std::string host = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ? "/" : "";
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -65,7 +78,7 @@ std::string resolve_dos_path(std::string_view path) {
     }
     host = std::move(next);
   }
-  return host;
+  return resolved_path{std::move(host), dos_error::none, {}};
 }
 
 bool parent_directory_exists(const std::string& host_path) {

@@ -13,6 +13,8 @@
 void dos_start_up(std::string_view program);
 
 // Ends the process with `code`, after the console output has been written.
+// When standard output is a terminal and its last line was left open, a
+// line break ends it first (at every normal exit, main's return included).
 [[noreturn]] void dos_exit(int code);
 
 // While a run changes its file: a break (SIGINT), SIGTERM or SIGHUP is

@@ -6,6 +6,6 @@
 // The name dos_start_up was given, for the lines on standard error.
 const std::string& program_name();
 
-// Puts the terminal's settings back at exit and on a break or a kill
-// (console_posix.cc).
+// Puts the terminal's settings back at exit and on a break or a kill, and
+// ends an open last line on a terminal at exit (console_posix.cc).
 void install_terminal_restorers();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "dos/file.h"
@@ -149,11 +150,22 @@ creation name_library(std::string_view path) {
   return creation::refused;
 }
 
+// End of input is no answer at all, never an empty one; a script's answer
+// longer than its field is never cut into a shorter one.
+bool read_whole_answer(std::uint8_t maximum) {
+  const line_input got = read_upper_line(maximum);
+  if (got == line_input::too_long)
+    dos_report("standard input",
+               "answer longer than the " + std::to_string(maximum - 1) + " characters this question takes");
+  return got == line_input::line;
+}
+
 }  // namespace
 
 line_input read_upper_line(std::uint8_t maximum) {
   line_buffer[line_record_max] = maximum;
-  if (dos_read_line(line_buffer) == line_input::end_of_input) return line_input::end_of_input;
+  const line_input got = dos_read_line(line_buffer);
+  if (got != line_input::line) return got;
   const std::size_t end = line_record_text + std::min<std::size_t>(answer_count(), line_buffer.size() - line_record_text - 1);
   for (std::size_t at = line_record_text; at < end; ++at)
     if (line_buffer[at] >= 'a' && line_buffer[at] <= 'z') line_buffer[at] = static_cast<std::uint8_t>(line_buffer[at] - ('a' - 'A'));
@@ -196,10 +208,9 @@ void run_libinit() {
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
-    // End of input is no answer at all, never an empty one.
-    if (read_upper_line(yes_no_maximum) == line_input::end_of_input || !answer_is_yes()) terminate_run();
+    if (!read_whole_answer(yes_no_maximum) || !answer_is_yes()) terminate_run();
     dos_print_message(path_question);
-    if (read_upper_line(path_maximum) == line_input::end_of_input) terminate_run();
+    if (!read_whole_answer(path_maximum)) terminate_run();
     const std::string_view path = answered_path();
     library_path = path;
     switch (test_existence(path)) {

@@ -73,13 +73,39 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
 }
 
 TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
+  // Typed at a terminal, the characters past the field are refused (the
+  // bell) and the answer goes on.
   fake_dos::reset();
-  EXPECT_EQ(0, run_with("yyyyyyyyyyyy\n" + std::string(85, 'a') + "\n"));
-  const std::string expected = golden::banner + golden::yes_no_question + "yyyyyyyyy\r" + golden::path_question +
-                               std::string(79, 'a') + "\r" + golden::created + golden::closing;
-  EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
+  fake_dos::set_terminal(true);
+  EXPECT_EQ(0, run_with("yyyyyyyyyyyy\r" + std::string(85, 'a') + "\r"));
+  EXPECT_TRUE(fake_dos::output().ends_with(golden::path_question + std::string(79, 'a') + std::string(6, '\a') +
+                                            "\r" + golden::created + golden::closing));
   ASSERT_TRUE(fake_dos::file(std::string(79, 'A')));
   EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file(std::string(79, 'A'))));
+
+  // From a script, such an answer ends the run: a cut path would name
+  // another file than the one meant.
+  struct row {
+    std::string input;
+    std::string shown;  // after the banner
+    int limit;
+  };
+  const row rows[] = {
+      {std::string(10, 'y') + "\n", golden::yes_no_question + std::string(9, 'y'), 9},
+      {"y\n" + std::string(80, 'a') + "\n", golden::yes_no_question + "y\r" + golden::path_question + std::string(79, 'a'),
+       79},
+  };
+  for (const row& r : rows) {
+    fake_dos::reset();
+    EXPECT_EQ(1, run_with(r.input));
+    EXPECT_TRUE(same_bytes(golden::banner + r.shown + golden::closing, fake_dos::output()));
+    EXPECT_EQ(0u, fake_dos::operation_count());
+    EXPECT_TRUE(fake_dos::errors().ends_with("answer longer than the " + std::to_string(r.limit) +
+                                             " characters this question takes\n"));
+  }
+  fake_dos::reset();
+  EXPECT_EQ(0, run_with(std::string(9, 'y') + "\n" + std::string(79, 'a') + "\n"));
+  EXPECT_TRUE(fake_dos::file(std::string(79, 'A')));
 }
 
 TEST(libinit_run, a_typed_zero_byte_ends_the_path) {

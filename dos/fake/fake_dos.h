@@ -82,6 +82,10 @@ void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_
 // every write.
 void add_device(std::string_view path);
 void add_directory(std::string_view path);
+// Paths on `drive` ("C:\X", "C:X") name files under `folder`, as the
+// environment's drive map does for the real layer; an unmapped drive is
+// refused.
+void map_drive(char drive, std::string_view folder);
 // The file's bytes, or nothing when no such file exists.
 std::optional<std::vector<std::uint8_t>> file(std::string_view path);
 // Another run holds a lock on all of the file.

@@ -7,6 +7,7 @@
 #include "dos/console.h"
 #include "dos/file.h"
 #include "dos/process.h"
+#include "dos/report.h"
 #include "tests/support/byte_compare.h"
 
 TEST(fake_dos, injects_refusals_short_transfers_and_kills_by_operation_number) {
@@ -53,4 +54,33 @@ TEST(fake_dos, console_is_scripted_and_exit_is_caught) {
   } catch (const fake_dos::exit_called& e) {
     EXPECT_EQ(3, e.code);
   }
+}
+
+TEST(fake_dos, maps_drives_and_refuses_names_as_the_real_layer_does) {
+  fake_dos::reset();
+  fake_dos::add_directory("SRV");
+  fake_dos::map_drive('c', "SRV");
+  const open_result made = dos_create_new("C:routines.dat");
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  EXPECT_TRUE(fake_dos::file("SRV/ROUTINES.DAT"));
+  EXPECT_EQ(dos_error::none, dos_open("c:\\ROUTINES.DAT").error);
+  EXPECT_FALSE(fake_dos::file("C:ROUTINES.DAT"));
+
+  // Refused as a create after a failed open is, so that a program's
+  // existence test falls through to a create that is refused too.
+  for (const auto& [path, reason] : {std::pair{"D:ROUTINES.DAT", "drive D: is not mapped (set TALVO_DRIVE_D)"},
+                                     std::pair{"LIB+1.DAT", "invalid file name"},
+                                     std::pair{"C:\\   \\X.DAT", "invalid file name"}}) {
+    SCOPED_TRACE(path);
+    const std::size_t before = fake_dos::operation_count();
+    EXPECT_EQ(dos_error::path_not_found, dos_open(path).error);
+    EXPECT_EQ(dos_error::path_not_found, dos_create_new(path).error);
+    EXPECT_EQ(dos_error::path_not_found, dos_remove(path));
+    EXPECT_EQ(before + 3, fake_dos::operation_count());  // each still counts as an operation
+    const std::size_t reported = fake_dos::errors().size();
+    dos_report_last_error(path);
+    EXPECT_EQ(std::string("program: ") + path + ": " + reason + "\n", fake_dos::errors().substr(reported));
+  }
+  EXPECT_EQ(1u, fake_dos::current_disk().files.size());
 }

@@ -52,6 +52,8 @@ struct fake_state {
   std::string errors;
   std::string program = "program";
   dos_error last_error = dos_error::none;
+  std::string last_reason;  // the layer's own reason for last_error, if any
+  std::map<char, std::string> drives;
 
   std::map<int, fake_file> inodes;
   int next_inode = 1;

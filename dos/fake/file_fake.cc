@@ -8,6 +8,7 @@
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
 #include "dos/file.h"
+#include "dos/name_rules.h"
 
 namespace fake_dos {
 
@@ -63,13 +64,44 @@ std::optional<injected_fault> begin(op kind, std::int64_t count) {
 
 dos_error finish(dos_error error) {
   state().trace.back().result = error;
-  if (error != dos_error::none) state().last_error = error;
+  if (error != dos_error::none) {
+    state().last_error = error;
+    state().last_reason.clear();
+  }
   return error;
+}
+
+// A path as the services see it: its drive replaced by the drive's folder,
+// and refused as the real layer refuses it.
+struct fake_path {
+  std::string name;
+  dos_error error = dos_error::none;
+  std::string reason;
+};
+
+fake_path name_of(std::string_view path) {
+  const drive_split split = split_drive(path);
+  std::string typed(path);
+  if (split.drive != 0) {
+    const auto folder = state().drives.find(split.drive);
+    if (folder == state().drives.end()) return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
+    typed = on_drive(folder->second, split.rest);
+  }
+  if (holds_refused_name(split.rest)) return fake_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
+  return fake_path{normalise(typed), dos_error::none, {}};
+}
+
+dos_error refuse_path(const fake_path& path) {
+  finish(path.error);
+  state().last_reason = path.reason;
+  return path.error;
 }
 
 io_result fail(dos_error error) { return io_result{-1, finish(error)}; }
 
 open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error), false}; }
+
+open_result refuse_open(const fake_path& path) { return open_result{dos_handle::none, refuse_path(path), false}; }
 
 int new_inode() {
   auto& s = state();
@@ -179,8 +211,10 @@ std::optional<int> inode_named(const std::string& name) {
 }
 
 open_result open_existing(std::string_view path, op kind, bool writable) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(kind, 0)) return refuse(f->error);
+  if (named.error != dos_error::none) return refuse_open(named);
   auto& s = state();
   if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
   const std::optional<int> inode = inode_named(name);
@@ -219,6 +253,10 @@ void add_device(std::string_view path) {
 }
 
 void add_directory(std::string_view path) { state().directories.insert(normalise(path)); }
+
+void map_drive(char drive, std::string_view folder) {
+  state().drives[split_drive(std::string{drive, ':'}).drive] = std::string(folder);
+}
 
 std::optional<std::vector<std::uint8_t>> file(std::string_view path) {
   const std::optional<int> inode = inode_named(normalise(path));
@@ -310,8 +348,10 @@ open_result dos_open(std::string_view path) { return open_existing(path, op::ope
 open_result dos_open_for_reading(std::string_view path) { return open_existing(path, op::open_for_reading, false); }
 
 open_result dos_create_new(std::string_view path) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(op::create_new, 0)) return refuse(f->error);
+  if (named.error != dos_error::none) return refuse_open(named);
   auto& s = state();
   if (s.directories.count(name) != 0 || s.names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
@@ -321,8 +361,10 @@ open_result dos_create_new(std::string_view path) {
 }
 
 open_result dos_open_or_create(std::string_view path) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(op::open_or_create, 0)) return refuse(f->error);
+  if (named.error != dos_error::none) return refuse_open(named);
   auto& s = state();
   if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
   if (const std::optional<int> inode = inode_named(name)) {
@@ -336,16 +378,20 @@ open_result dos_open_or_create(std::string_view path) {
 }
 
 open_result dos_create_unnamed(std::string_view path) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
+  if (named.error != dos_error::none) return refuse_open(named);
   if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
   return grant(new_inode(), name, true, true);
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(op::name_file, 0)) return finish(f->error);
+  if (named.error != dos_error::none) return refuse_path(named);
   const open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
   auto& s = state();
@@ -356,8 +402,10 @@ dos_error dos_name_file(dos_handle handle, std::string_view path) {
 }
 
 dos_error dos_remove(std::string_view path) {
-  const std::string name = normalise(path);
+  const fake_path named = name_of(path);
+  const std::string& name = named.name;
   if (const auto f = begin(op::remove, 0)) return finish(f->error);
+  if (named.error != dos_error::none) return refuse_path(named);
   if (state().directories.count(name) != 0) return finish(dos_error::access_denied);
   if (!inode_named(name)) return finish(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   unlink_name(name);
@@ -464,8 +512,10 @@ dos_error dos_flush(dos_handle handle) {
 }
 
 dos_error dos_flush_directory_of(std::string_view path) {
-  const std::string directory = parent_of(normalise(path));
+  const fake_path named = name_of(path);
+  const std::string directory = parent_of(named.name);
   if (const auto f = begin(op::flush_directory, 0)) return finish(f->error);
+  if (named.error != dos_error::none) return refuse_path(named);
   make_durable([&directory](const pending_change& c) {
     return (c.what == change::link || c.what == change::unlink) && parent_of(c.name) == directory;
   });

@@ -58,6 +58,9 @@ void dos_resume_breaks() {
   }
 }
 
-void dos_report_last_error(std::string_view file) { error_line(file, reason_of(fake_dos::state().last_error)); }
+void dos_report_last_error(std::string_view file) {
+  const auto& s = fake_dos::state();
+  error_line(file, s.last_reason.empty() ? reason_of(s.last_error) : s.last_reason);
+}
 
 void dos_report(std::string_view file, std::string_view reason) { error_line(file, reason); }

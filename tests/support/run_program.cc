@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 
@@ -49,6 +50,9 @@ started_program start_program(const std::string& name, const run_options& option
   if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors_from_child) != 0)
     throw std::runtime_error("pipe failed");
   const std::string binary = program_path(name);
+  std::vector<const char*> argv{binary.c_str()};
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -65,6 +69,7 @@ started_program start_program(const std::string& name, const run_options& option
     for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
                          errors_from_child[1]})
       close(fd);
+    for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
     // As started from a shell: the tests' own dispositions are not inherited.
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGXFSZ, SIG_DFL);
@@ -74,7 +79,7 @@ started_program start_program(const std::string& name, const run_options& option
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const int fd : options.closed_streams) close(fd);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(to_child[0]);

@@ -87,6 +87,29 @@ expect_screen libinit "FILE HAS BEEN CREATED"
 size=$(stat -c %s "$work/libinit/LIB.DAT" 2>/dev/null || echo missing)
 [ "$size" = 3072 ] || fail "libinit made LIB.DAT of $size bytes, not 3072"
 
+# libinit: keys that edit and are never stored. Arrows, Home, End, Delete
+# and a function key send escape sequences; Escape alone and Ctrl-U erase
+# the answer; Tab and Ctrl-D within an answer only ring the bell.
+start libkeys
+tmx send-keys -t libkeys "$bin_dir/libinit" Enter
+answer libkeys "Do you want to create a new library file (Y/N) ? " 1 "y" Enter
+answer libkeys "Enter pathname of desired data file : " 1 "zzz" Escape "qq" C-u "lib" Left Right Home End DC F1 Up \
+  Tab C-d "2.dat" Enter
+wait_for libkeys "terminating LIBINIT.EXE"
+expect_screen libkeys "Enter pathname of desired data file : lib2.dat"
+if screen libkeys | grep -qE '\[|~|\^'; then fail "libinit showed part of an escape sequence"; screen libkeys; fi
+size=$(stat -c %s "$work/libkeys/LIB2.DAT" 2>/dev/null || echo missing)
+[ "$size" = 3072 ] || fail "libinit made LIB2.DAT of $size bytes, not 3072: $(ls "$work/libkeys")"
+
+# The run's last line ends with a line break, so the shell's prompt starts
+# on a line of its own. The marker is worked out by the shell (see below).
+prompt_is_alone_after() {
+  local pane=$1 line=$2
+  tmx send-keys -t "$pane" 'echo done-$((6 * 7))' Enter
+  wait_for "$pane" "done-42" || return
+  screen "$pane" | grep -qxF -- "$line" || { fail "$pane: the prompt shares the line: $line"; screen "$pane"; }
+}
+
 # dbmake reads its answer as a plain line: the terminal's own editing applies.
 start dbmake
 tmx send-keys -t dbmake "$bin_dir/dbmake" Enter
@@ -96,6 +119,26 @@ wait_for dbmake "Database created."
 expect_screen dbmake "Writing global dir..."
 size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 [ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
+prompt_is_alone_after dbmake "Database created."
+
+# dbmake: an over-long typed answer is refused whole; none of it is left
+# over for the shell to run once dbmake has ended.
+start dblong
+tmx send-keys -t dblong "$bin_dir/dbmake" Enter
+wait_for dblong "Enter number of maps to be allocated: "
+tmx send-keys -t dblong "$(printf '1%.0s' $(seq 64))x; touch leaked" Enter
+tmx send-keys -t dblong 'echo done-$((6 * 7))' Enter
+wait_for dblong "done-42"
+[ -e "$work/dblong/leaked" ] && fail "the rest of dbmake's over-long answer reached the shell"
+size=$(stat -c %s "$work/dblong/database.dat" 2>/dev/null || echo missing)
+[ "$size" = 0 ] || [ "$size" = missing ] || fail "dbmake wrote $size bytes for an over-long answer"
+
+# cfgtalvo: an empty path ends the run after a bare carriage return; the
+# question stays on the screen and the prompt comes below it.
+start cfgempty
+tmx send-keys -t cfgempty "$bin_dir/cfgtalvo" Enter
+answer cfgempty "(for example: C:\\MYTALVO\\TALVOB.EXE): " 1 Enter
+prompt_is_alone_after cfgempty "(for example: C:\\MYTALVO\\TALVOB.EXE):"
 
 # cfgtalvo: a whole dialogue over a small executable with a version 5.4
 # block, the path typed in lower case, a Backspace correction at the I/O
