@@ -11,12 +11,15 @@
 #include <string>
 
 #include "dos/file.h"
+#include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
 #include "dos/path_posix.h"
 
 namespace {
 
 int fd_of(dos_handle handle) { return static_cast<int>(handle); }
+
+bool no_unnamed_files = false;
 
 // Unnamed files made where the file system has no O_TMPFILE live under a
 // hidden name until they are named; these names are removed on every
@@ -247,6 +250,7 @@ open_result dos_create_unnamed(std::string_view path) {
   // A dangling symbolic link takes the name too.
   if (struct stat st {}; lstat(host_path.c_str(), &st) == 0)
     return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
+  if (no_unnamed_files) return create_hidden(host_path);
   const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return create_hidden(host_path);
@@ -292,3 +296,5 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   if (fallocate(fd_of(handle), 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return dos_error::none;
   return refusal_from_errno(errno);
 }
+
+void use_hidden_names_for_unnamed_files(bool hidden) { no_unnamed_files = hidden; }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "dos/file.h"
+#include "dos/file_posix_test_hooks.h"
 #include "dos/process.h"
 #include "dos/report.h"
 #include "tests/support/byte_compare.h"
@@ -208,4 +209,89 @@ TEST(dos_file_services, reach_a_mapped_drive) {
   EXPECT_EQ(dos_error::none, dos_remove("C:/Talvo/Talvo.Exe"));
   EXPECT_FALSE(read_file(dir / "talvo/TALVO.EXE"));
   unsetenv("TALVO_DRIVE_C");
+}
+
+TEST(dos_lock, one_run_at_a_time_over_the_same_bytes) {
+  scratch_dir dir;
+  write_file(dir / "db.dat", std::vector<std::uint8_t>(4096, 0));
+  const open_result first = dos_open(dir / "db.dat");
+  const open_result second = dos_open(dir / "DB.DAT");
+  ASSERT_EQ(dos_error::none, first.error);
+  ASSERT_EQ(dos_error::none, second.error);
+  // Open-file-description locks: two handles of one process meet too.
+  EXPECT_EQ(dos_error::none, dos_lock(first.handle, 100, 512));
+  EXPECT_EQ(dos_error::lock_violation, dos_lock(second.handle, 0, 0));
+  EXPECT_EQ(dos_error::lock_violation, dos_lock(second.handle, 611, 1));
+  EXPECT_EQ("in use by another run\n", last_reason());
+  EXPECT_EQ(dos_error::none, dos_lock(second.handle, 612, 100));  // past the range
+  // Programs that use POSIX record locks see it too.
+  const int other = open((dir / "db.dat").c_str(), O_RDWR);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;
+  ASSERT_EQ(0, fcntl(other, F_OFD_GETLK, &probe));
+  EXPECT_NE(F_UNLCK, probe.l_type);
+  close(other);
+  // The lock ends with its handle.
+  dos_close(first.handle);
+  EXPECT_EQ(dos_error::none, dos_lock(second.handle, 0, 0));
+  dos_close(second.handle);
+}
+
+// A file made unnamed, whether by O_TMPFILE or under a hidden name, appears
+// only when named, never over another file, and never when let go.
+TEST(dos_create_unnamed, appears_only_when_named_and_never_replaces) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden name" : "O_TMPFILE");
+    use_hidden_names_for_unnamed_files(hidden);
+    scratch_dir dir;
+    const open_result made = dos_create_unnamed(dir / "new.dat");
+    ASSERT_EQ(dos_error::none, made.error);
+    ASSERT_EQ(static_cast<std::size_t>(hidden ? 1 : 0), entries_in(dir.path));
+    ASSERT_EQ(5, dos_write(made.handle, bytes("whole")).count);
+    EXPECT_FALSE(read_file(dir / "new.dat"));
+    // Someone takes the name meanwhile: it stays theirs.
+    write_file(dir / "new.dat", bytes("theirs"));
+    EXPECT_EQ(dos_error::file_exists, dos_name_file(made.handle, dir / "new.dat"));
+    EXPECT_TRUE(same_bytes(bytes("theirs"), *read_file(dir / "new.dat")));
+    ASSERT_EQ(0, unlink((dir / "new.dat").c_str()));
+    EXPECT_EQ(dos_error::none, dos_name_file(made.handle, dir / "new.dat"));
+    dos_close(made.handle);
+    EXPECT_TRUE(same_bytes(bytes("whole"), *read_file(dir / "new.dat")));
+    EXPECT_EQ(1u, entries_in(dir.path));
+
+    const open_result dropped = dos_create_unnamed(dir / "gone.dat");
+    ASSERT_EQ(dos_error::none, dropped.error);
+    dos_close(dropped.handle);
+    EXPECT_EQ(1u, entries_in(dir.path));
+    // A name taken already, a dangling link included, is told at once.
+    std::filesystem::create_symlink("nowhere", dir / "link.dat");
+    EXPECT_EQ(dos_error::file_exists, dos_create_unnamed(dir / "link.dat").error);
+    EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(dir / "nodir/x.dat").error);
+  }
+  use_hidden_names_for_unnamed_files(false);
+}
+
+TEST(dos_remove, removes_a_file_and_refuses_what_is_not_one) {
+  scratch_dir dir;
+  write_file(dir / "a.dat", bytes("x"));
+  ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0755));
+  EXPECT_EQ(dos_error::none, dos_remove(dir / "A.DAT"));
+  EXPECT_FALSE(read_file(dir / "a.dat"));
+  EXPECT_EQ(dos_error::file_not_found, dos_remove(dir / "a.dat"));
+  EXPECT_EQ(dos_error::access_denied, dos_remove(dir / "sub"));
+}
+
+TEST(dos_is_device, tells_a_device_or_pipe_from_a_file) {
+  scratch_dir dir;
+  write_file(dir / "a.dat", bytes("x"));
+  const open_result file = dos_open(dir / "a.dat");
+  const open_result device = dos_open_for_reading("/dev/null");
+  ASSERT_EQ(dos_error::none, device.error);
+  EXPECT_FALSE(dos_is_device(file.handle));
+  EXPECT_TRUE(dos_is_device(device.handle));
+  dos_close(file.handle);
+  dos_close(device.handle);
 }
