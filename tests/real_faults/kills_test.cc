@@ -1,0 +1,153 @@
+// The real dbmake killed at seeded random moments while it creates or grows
+// a large database: SIGKILL, after which the next run must find the file
+// exactly as before or exactly as after; and the breaks it holds back
+// (SIGTERM, SIGINT, SIGHUP), after which it must have put the file back
+// itself before ending by the signal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbmake/expected_database.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+constexpr std::size_t maps = 1024;  // 512 MiB
+constexpr std::size_t blocks_per_group = 512;
+
+enum class state { before, after, neither };
+
+const char* name_of(state s) { return s == state::before ? "before" : s == state::after ? "after" : "neither"; }
+
+// The block a grown file holds at `n`: an old block, or one the run laid.
+std::array<std::uint8_t, expected::block> expected_block(const bytes& old, std::size_t n) {
+  static const bytes two = expected::new_database(2);
+  std::array<std::uint8_t, expected::block> block{};
+  const std::size_t old_blocks = old.size() / expected::block;
+  const auto copy_of = [&](const bytes& from, std::size_t at) {
+    std::memcpy(block.data(), from.data() + at * expected::block, expected::block);
+  };
+  if (n < old_blocks) {
+    copy_of(old, n);
+  } else if (old_blocks == 0 && n < 2) {
+    copy_of(two, n);
+  } else if ((n - old_blocks) % blocks_per_group == 0) {
+    copy_of(two, blocks_per_group);
+  }
+  if (n == 0) {
+    const unsigned count = (old_blocks == 0 ? 0 : (old[1022] | (old[1023] << 8))) + maps;
+    block[1022] = static_cast<std::uint8_t>(count & 0xFF);
+    block[1023] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
+  }
+  return block;
+}
+
+// Reads the file through, a large chunk at a time, against both images.
+state found(const std::string& path, const std::optional<bytes>& before) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return before ? state::neither : state::before;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const bytes old = before.value_or(bytes{});
+  if (before && size == old.size()) {
+    const auto now = read_file(path);
+    return now == before ? state::before : state::neither;
+  }
+  if (size != old.size() + maps * expected::group) return state::neither;
+  const int fd = open(path.c_str(), O_RDONLY);
+  std::vector<std::uint8_t> chunk(4 << 20);
+  state result = state::after;
+  for (std::size_t at = 0; at < size && result == state::after; at += chunk.size()) {
+    const std::size_t length = std::min(chunk.size(), size - at);
+    if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length)) result = state::neither;
+    for (std::size_t b = 0; b < length / expected::block && result == state::after; ++b) {
+      const auto want = expected_block(old, at / expected::block + b);
+      if (std::memcmp(want.data(), chunk.data() + b * expected::block, expected::block) != 0) result = state::neither;
+    }
+  }
+  close(fd);
+  return result;
+}
+
+// How long an uncut run takes; `check` also reads its file through, which
+// shows that `found` knows a whole one.
+double seconds_of_a_clean_run(const std::optional<bytes>& before, bool check) {
+  scratch_dir dir;
+  if (before) write_file(dir / "database.dat", *before);
+  const auto start = std::chrono::steady_clock::now();
+  const program_run run = run_program("dbmake", std::to_string(maps) + "\n", in(dir));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(0, run.exit_code);
+  if (check) {
+    EXPECT_EQ(state::after, found(dir / "database.dat", before));
+  }
+  return seconds;
+}
+
+struct scenario {
+  const char* name;
+  std::optional<bytes> before;
+  int signal;
+  int rounds;
+};
+
+}  // namespace
+
+TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
+  const bytes one_map = expected::new_database(1);
+  const scenario scenarios[] = {
+      {"creation, SIGKILL", std::nullopt, SIGKILL, 4},
+      {"expansion, SIGKILL", one_map, SIGKILL, 4},
+      {"expansion, SIGTERM", one_map, SIGTERM, 2},
+      {"expansion, SIGINT", one_map, SIGINT, 1},
+      {"expansion, SIGHUP", one_map, SIGHUP, 1},
+  };
+  std::mt19937 random(20261223);
+  int seen[3] = {0, 0, 0};
+  for (const scenario& s : scenarios) {
+    const double clean = seconds_of_a_clean_run(s.before, s.signal == SIGKILL);
+    std::uniform_real_distribution<double> moment(0, clean * 1.2);
+    for (int round = 0; round < s.rounds; ++round) {
+      const double at = moment(random);
+      SCOPED_TRACE(std::string(s.name) + ", after " + std::to_string(at) + " s");
+      scratch_dir dir;
+      if (s.before) write_file(dir / "database.dat", *s.before);
+      started_program child = start_program("dbmake", in(dir));
+      answer(child, std::to_string(maps) + "\n");
+      std::this_thread::sleep_for(std::chrono::duration<double>(at));
+      kill(child.pid, s.signal);
+      const program_run cut = finish(child);
+      if (s.signal != SIGKILL) {
+        // Held back while the file changes: put back first, then ended by it.
+        EXPECT_TRUE(cut.signal == s.signal || cut.exit_code == 0) << cut.exit_code << " " << cut.signal;
+        const state left = found(dir / "database.dat", s.before);
+        EXPECT_NE(state::neither, left);
+        EXPECT_EQ(cut.exit_code == 0, left == state::after);
+        EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
+        ++seen[static_cast<int>(left)];
+        continue;
+      }
+      const program_run next = run_program("dbmake", "\n", in(dir));
+      EXPECT_EQ(0, next.signal);
+      const state left = found(dir / "database.dat", s.before);
+      EXPECT_NE(state::neither, left) << name_of(left);
+      EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
+      ++seen[static_cast<int>(left)];
+    }
+  }
+  std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1] << " after, " << seen[2] << " neither\n";
+}
