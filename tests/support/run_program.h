@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct run_options {
   std::string directory;                    // the child's working directory
@@ -32,3 +33,8 @@ program_run run_program(const std::string& name, const std::string& input, const
 // Reads the child's standard output from `output_fd` to its end, closes it,
 // and waits for the child `pid` to end.
 program_run collect_child(int pid, int output_fd);
+
+// Runs `name` with `arguments` in `directory`, standard input empty; what it
+// writes to standard error lands in `errors`.
+program_run run_program_with_arguments(const std::string& name, const std::vector<std::string>& arguments,
+                                       const std::string& directory, std::string& errors);
