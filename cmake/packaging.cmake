@@ -5,9 +5,10 @@ set(TALVO_PACKAGE_NAME talvo-utilities)
 set(TALVO_MAN_PAGES
   ${PROJECT_SOURCE_DIR}/man/dbmake.1
   ${PROJECT_SOURCE_DIR}/man/cfgtalvo.1
-  ${PROJECT_SOURCE_DIR}/man/libinit.1)
+  ${PROJECT_SOURCE_DIR}/man/libinit.1
+  ${PROJECT_SOURCE_DIR}/man/talvoinfo.1)
 
-install(TARGETS dbmake cfgtalvo libinit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dbmake cfgtalvo libinit talvoinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/file-formats.md
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})

@@ -22,7 +22,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for program in dbmake cfgtalvo libinit; do
+for program in dbmake cfgtalvo libinit talvoinfo; do
   installed=$prefix/bin/$program
   if [ ! -f "$installed" ]; then
     fail "bin/$program is missing"
@@ -42,4 +42,4 @@ if [ ! -f "$prefix/share/doc/talvo-utilities/file-formats.md" ]; then
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed into $prefix: 3 programs, 3 manual pages, file-formats.md"
+echo "installed into $prefix: 4 programs, 4 manual pages, file-formats.md"
