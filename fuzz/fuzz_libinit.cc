@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "dos/fake/fake_state.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 #include "libinit/dialogue_golden.h"
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (room != 255) fake_dos::set_disk_limit(static_cast<std::int64_t>(part.size()) + room * 16);
   fake_dos::set_input(in.text());
   inject(fault);
-  const std::map<std::string, fake_dos::fake_file> before = fake_dos::state().files;
+  const std::map<std::string, bytes> before = fake_dos::current_disk().files;
 
   bool killed = false;
   try {
@@ -66,17 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!killed) FUZZ_CHECK(output.ends_with(golden::closing));
   if (!contains(output, golden::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
 
-  const auto& after = fake_dos::state().files;
+  const std::map<std::string, bytes> after = fake_dos::current_disk().files;
   for (const auto& [name, file] : before) {
     const auto found = after.find(name);
-    FUZZ_CHECK(found != after.end() && found->second.bytes == file.bytes);
+    FUZZ_CHECK(found != after.end() && found->second == file);
   }
   const bytes library = golden::library();
   std::size_t made = 0;
   for (const auto& [name, file] : after) {
     if (before.count(name) != 0) continue;
     ++made;
-    if (!killed) FUZZ_CHECK(file.bytes == library || told_write_error(output));
+    if (!killed) FUZZ_CHECK(file == library || told_write_error(output));
   }
   FUZZ_CHECK(made <= 1);
   return 0;
