@@ -53,10 +53,11 @@ std::vector<layout_problem> check_config_block(std::span<const std::uint8_t> blo
         "the file ends at byte " + number(length) + ", before the end of the configuration block (bytes " +
             number(config_block_offset) + " to " + number(block_end - 1) + ")"});
   if (!tag_matches(block)) {
-    problems.push_back(layout_problem{
-        problem_version_tag, problem_place::byte, config_block_offset + static_cast<std::int64_t>(version_tag),
-        "version tag is \"" + shown(version_tag_of(block)) + "\"" + (version_tag_of(block).size() < config_version.size() ? " (cut short)" : "") +
-            ", not \"" + std::string(config_version) + "\""});
+    problems.push_back(layout_problem{problem_version_tag, problem_place::byte,
+                                      config_block_offset + static_cast<std::int64_t>(version_tag),
+                                      "version tag is \"" + shown(version_tag_of(block)) + "\"" +
+                                          (version_tag_of(block).size() < config_version.size() ? " (cut short)" : "") +
+                                          ", not \"" + std::string(config_version) + "\""});
   }
   return problems;
 }

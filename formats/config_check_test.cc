@@ -14,7 +14,8 @@ constexpr std::size_t block_at = 26892;
 // The block as far as an executable of `length` bytes holds it.
 bytes block_of(const bytes& file) {
   if (file.size() <= block_at) return {};
-  return bytes(file.begin() + block_at, file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), block_at + 512)));
+  return bytes(file.begin() + block_at,
+               file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), block_at + 512)));
 }
 
 bytes executable(std::size_t length, std::string_view tag = "5.4") {
@@ -29,7 +30,8 @@ bytes executable(std::size_t length, std::string_view tag = "5.4") {
 std::string names_of(const std::vector<layout_problem>& problems) {
   std::string names;
   for (const layout_problem& p : problems)
-    names += std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
+    names +=
+        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
   return names;
 }
 
@@ -70,7 +72,9 @@ TEST(config_check, a_file_is_an_executable_by_its_signature_or_its_tag) {
 }
 
 TEST(config_check, a_changed_tag_is_shown_visibly) {
-  const bytes file = executable(block_at + 512, std::string_view("5\x01" "4", 3));
+  const bytes file = executable(block_at + 512, std::string_view("5\x01"
+                                                                 "4",
+                                                                 3));
   const auto problems = check_config_block(block_of(file), static_cast<std::int64_t>(file.size()));
   ASSERT_EQ(1u, problems.size());
   EXPECT_EQ("version tag is \"5\\x014\", not \"5.4\"", problems[0].text);

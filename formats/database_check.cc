@@ -20,7 +20,7 @@ void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint1
   if (!holds_map_block(s)) {
     if (group < map_count)
       add(problems, problem_map_block_missing, problem_place::block, s.block,
-          "no map block, though block 0 counts " + number(map_count) + " groups");
+          "no map block, though the group is among those block 0 counts (" + number(map_count) + ")");
     return;
   }
   if (s.table_type != map_block_type)
@@ -91,12 +91,12 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
   const std::int64_t counted_end = static_cast<std::int64_t>(facts.map_count) * blocks_per_group;
   if (blocks > counted_end)
     add(problems, problem_uncounted_tail, problem_place::block, counted_end,
-        "blocks " + number(counted_end) + " to " + number(blocks - 1) + " lie after the " + number(facts.map_count) +
-            " groups block 0 counts");
+        "blocks " + number(counted_end) + " to " + number(blocks - 1) + " lie after the groups block 0 counts (" +
+            number(facts.map_count) + ")");
   if (facts.length % block_bytes != 0)
     add(problems, problem_not_whole_blocks, problem_place::byte, facts.length / block_bytes * block_bytes,
-        "length " + number(facts.length) + " is not a whole number of blocks: " +
-            number(facts.length % block_bytes) + " bytes after the last whole block");
+        "length " + number(facts.length) + " is not a whole number of blocks: " + number(facts.length % block_bytes) +
+            " bytes after the last whole block");
   if (facts.length / block_bytes > max_blocks)
     add(problems, problem_past_last_block, problem_place::block, max_blocks,
         "the file goes on past block " + number(max_blocks - 1) + ", the last a database can address");
@@ -104,7 +104,7 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
   const database_usage usage = usage_of(facts);
   if (facts.map_count != static_cast<std::uint16_t>(usage.groups))
     add(problems, problem_map_count, problem_place::block, first_map_block,
-        "map count " + number(facts.map_count) + ", but " + number(usage.groups) + " groups found");
+        "map count " + number(facts.map_count) + ", groups found " + number(usage.groups));
   return problems;
 }
 
@@ -131,8 +131,7 @@ bool counted_groups_present(std::span<const std::uint8_t> image) {
   const std::uint16_t counted = map_count_of(const_block_span(image.first(block_size)));
   for (std::int64_t g = 0; g < counted; ++g) {
     const std::size_t at = static_cast<std::size_t>(g * group_bytes);
-    if (image.size() < at + block_size || !is_map_block(const_block_span(image.subspan(at, block_size))))
-      return false;
+    if (image.size() < at + block_size || !is_map_block(const_block_span(image.subspan(at, block_size)))) return false;
   }
   return true;
 }

@@ -73,9 +73,9 @@ struct database_facts {
 std::int32_t group_starts_in(std::int64_t length);
 
 struct database_usage {
-  std::int32_t groups = 0;   // group starts that hold a map block
-  std::int64_t in_use = 0;   // their type tables' non-zero entries
-  std::int64_t free = 0;     // and zero entries
+  std::int32_t groups = 0;  // group starts that hold a map block
+  std::int64_t in_use = 0;  // their type tables' non-zero entries
+  std::int64_t free = 0;    // and zero entries
 };
 
 database_usage usage_of(const database_facts& facts);

@@ -9,9 +9,7 @@ namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
-block_span block_in(bytes& file, std::int64_t n) {
-  return block_span(file.data() + n * block_bytes, block_size);
-}
+block_span block_in(bytes& file, std::int64_t n) { return block_span(file.data() + n * block_bytes, block_size); }
 
 // A database as DBMAKE makes it, from the layout's own builders.
 bytes new_database(std::int32_t maps) {
@@ -33,7 +31,8 @@ bytes expanded(bytes file, std::int32_t maps) {
 std::string names_of(const std::vector<layout_problem>& problems) {
   std::string names;
   for (const layout_problem& p : problems)
-    names += std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
+    names +=
+        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
   return names;
 }
 
@@ -46,7 +45,8 @@ struct damage {
 }  // namespace
 
 TEST(database_check, files_as_dbmake_makes_them_are_sound) {
-  for (const bytes& file : {new_database(1), new_database(3), expanded(new_database(1), 2), expanded(new_database(2), 1)}) {
+  for (const bytes& file :
+       {new_database(1), new_database(3), expanded(new_database(1), 2), expanded(new_database(2), 1)}) {
     const database_facts facts = database_facts_of(file);
     EXPECT_EQ("", names_of(check_database(facts))) << file.size();
     EXPECT_TRUE(counted_groups_present(file));
@@ -113,7 +113,8 @@ TEST(database_check, names_each_damage_with_its_place) {
     bytes f = new_database(1);
     f[1] = 0;
     f[block_size + own_type_offset] = 7;
-    damages.push_back({"a global directory lost", f, "directory_entry@block 0 directory_own_type@block 1 free_count@block 0 "});
+    damages.push_back(
+        {"a global directory lost", f, "directory_entry@block 0 directory_own_type@block 1 free_count@block 0 "});
   }
   for (const damage& d : damages) EXPECT_EQ(d.problems, names_of(check_database(database_facts_of(d.file)))) << d.name;
 }
@@ -156,11 +157,11 @@ TEST(database_check, counted_groups_present_follows_block_0s_count) {
 
 TEST(database_check, free_blocks_must_be_zero_whatever_the_chunks) {
   bytes f = new_database(2);
-  f[5 * block_size + 100] = 1;      // free in group 0
-  f[600 * block_size + 1023] = 9;   // free in group 1
-  f[1 * block_size + 3] = 4;        // the directory is not free
-  f[512 * block_size + 9] = 6;      // a type table byte of block 512's group: in use
-  f[521 * block_size] = 1;          // ... block 521, now in use
+  f[5 * block_size + 100] = 1;     // free in group 0
+  f[600 * block_size + 1023] = 9;  // free in group 1
+  f[1 * block_size + 3] = 4;       // the directory is not free
+  f[512 * block_size + 9] = 6;     // a type table byte of block 512's group: in use
+  f[521 * block_size] = 1;         // ... block 521, now in use
   for (const std::size_t chunk : {block_size, 3 * block_size, f.size()}) {
     free_block_scan scan;
     std::vector<layout_problem> problems;

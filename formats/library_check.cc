@@ -42,18 +42,22 @@ void check_prefix(std::span<const std::uint8_t> head, std::uint16_t n, std::uint
     problems.push_back(layout_problem{problem_block_prefix, problem_place::block, n, std::move(text)});
   };
   if (block[type_letter_at] != letter)
-    fail("type letter is byte " + number(block[type_letter_at]) + ", not '" + std::string(1, static_cast<char>(letter)) +
-         "'");
-  if (std::any_of(block.begin() + prefix_zeros_at, block.begin() + own_number_at, [](std::uint8_t b) { return b != 0; }))
+    fail("type letter is byte " + number(block[type_letter_at]) + ", not '" +
+         std::string(1, static_cast<char>(letter)) + "'");
+  if (std::any_of(block.begin() + prefix_zeros_at, block.begin() + own_number_at,
+                  [](std::uint8_t b) { return b != 0; }))
     fail("bytes 1 to 5 are not zero");
-  if (word_at(block, own_number_at) != n) fail("own number is " + number(word_at(block, own_number_at)) + ", not " + number(n));
+  if (word_at(block, own_number_at) != n)
+    fail("own number is " + number(word_at(block, own_number_at)) + ", not " + number(n));
 }
 
 }  // namespace
 
 bool looks_like_library(std::span<const std::uint8_t> head) {
-  return head.size() >= header_format_letters_at + header_format_letters.size() && head[type_letter_at] == header_letter &&
-         std::equal(header_format_letters.begin(), header_format_letters.end(), head.begin() + header_format_letters_at);
+  return head.size() >= header_format_letters_at + header_format_letters.size() &&
+         head[type_letter_at] == header_letter &&
+         std::equal(header_format_letters.begin(), header_format_letters.end(),
+                    head.begin() + header_format_letters_at);
 }
 
 library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t length) {
@@ -90,14 +94,15 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
     if (head[i] != expected[i])
       problems.push_back(layout_problem{problem_header_byte, problem_place::byte, static_cast<std::int64_t>(i),
                                         "header byte is " + number(head[i]) + ", not " + number(expected[i])});
-  for (const auto& [n, letter, name] : {std::tuple{bitmap_block, bitmap_letter, "bitmap"}, std::tuple{p_block, p_letter, "P"}}) {
+  for (const auto& [n, letter, name] :
+       {std::tuple{bitmap_block, bitmap_letter, "bitmap"}, std::tuple{p_block, p_letter, "P"}}) {
     if (block_held(head, n)) {
       check_prefix(head, n, letter, problems);
       continue;
     }
-    problems.push_back(layout_problem{problem_library_block_missing, problem_place::block, n,
-                                      std::string("the ") + name + " block is missing: the file is " + number(length) +
-                                          " bytes long"});
+    problems.push_back(layout_problem{
+        problem_library_block_missing, problem_place::block, n,
+        std::string("the ") + name + " block is missing: the file is " + number(length) + " bytes long"});
   }
   if (block_held(head, bitmap_block)) {
     const auto bitmap = block_of(head, bitmap_block);
@@ -111,20 +116,20 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       if (!in_use(bitmap, n)) continue;
       std::size_t last = n;
       while (last + 1 < bit_field_bits && in_use(bitmap, last + 1)) ++last;
-      problems.push_back(layout_problem{
-          problem_in_use_past_end, problem_place::block, static_cast<std::int64_t>(n),
-          (last == n ? "marked in use in the bitmap" : "blocks " + number(static_cast<std::int64_t>(n)) + " to " +
-                                                           number(static_cast<std::int64_t>(last)) +
-                                                           " marked in use in the bitmap") +
-              ", but the file holds " + number(blocks) + " blocks"});
+      problems.push_back(
+          layout_problem{problem_in_use_past_end, problem_place::block, static_cast<std::int64_t>(n),
+                         (last == n ? "marked in use in the bitmap"
+                                    : "blocks " + number(static_cast<std::int64_t>(n)) + " to " +
+                                          number(static_cast<std::int64_t>(last)) + " marked in use in the bitmap") +
+                             ", but the file holds " + number(blocks) + " blocks"});
       n = last;
     }
   }
   if (length % static_cast<std::int64_t>(block_size) != 0)
-    problems.push_back(layout_problem{problem_not_whole_blocks, problem_place::byte,
-                                      length / static_cast<std::int64_t>(block_size) * static_cast<std::int64_t>(block_size),
-                                      "length " + number(length) + " is not a whole number of blocks: " +
-                                          number(length % static_cast<std::int64_t>(block_size)) +
-                                          " bytes after the last whole block"});
+    problems.push_back(layout_problem{
+        problem_not_whole_blocks, problem_place::byte,
+        length / static_cast<std::int64_t>(block_size) * static_cast<std::int64_t>(block_size),
+        "length " + number(length) + " is not a whole number of blocks: " +
+            number(length % static_cast<std::int64_t>(block_size)) + " bytes after the last whole block"});
   return problems;
 }

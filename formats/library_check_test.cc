@@ -14,7 +14,8 @@ using bytes = std::vector<std::uint8_t>;
 std::string names_of(const std::vector<layout_problem>& problems) {
   std::string names;
   for (const layout_problem& p : problems)
-    names += std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
+    names +=
+        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
   return names;
 }
 
@@ -78,8 +79,7 @@ TEST(library_check, names_each_damage_with_its_place) {
   {
     bytes f = golden::library();
     f.resize(2048);
-    damages.push_back({"a library shorter than its bitmap says", f,
-                       "block_missing@block 2 in_use_past_end@block 2 "});
+    damages.push_back({"a library shorter than its bitmap says", f, "block_missing@block 2 in_use_past_end@block 2 "});
   }
   {
     bytes f = golden::library();

@@ -56,11 +56,11 @@ bool checks_pass(const bytes& file) {
     return check_database(database_facts_of(all)).empty();
   const auto head = all.first(std::min(file.size(), library_head_size));
   if (looks_like_library(head)) return check_library(head, static_cast<std::int64_t>(file.size())).empty();
-  return check_config_block(file.size() > static_cast<std::size_t>(config_block_offset)
-                                ? all.subspan(config_block_offset,
-                                              std::min(file.size() - config_block_offset, config_block_size))
-                                : std::span<const std::uint8_t>{},
-                            static_cast<std::int64_t>(file.size()))
+  return check_config_block(
+             file.size() > static_cast<std::size_t>(config_block_offset)
+                 ? all.subspan(config_block_offset, std::min(file.size() - config_block_offset, config_block_size))
+                 : std::span<const std::uint8_t>{},
+             static_cast<std::int64_t>(file.size()))
       .empty();
 }
 
@@ -71,10 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = in.byte();
   bytes file;
   switch (flags & 3) {
-    case 0: file = sound_database(1 + ((flags >> 2) & 1)); break;
-    case 1: file = sound_library(); break;
-    case 2: file = sound_executable(); break;
-    default: break;
+    case 0:
+      file = sound_database(1 + ((flags >> 2) & 1));
+      break;
+    case 1:
+      file = sound_library();
+      break;
+    case 2:
+      file = sound_executable();
+      break;
+    default:
+      break;
   }
   if (file.empty()) {
     const auto raw = in.bytes(in.word());

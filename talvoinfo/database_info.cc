@@ -80,8 +80,8 @@ void read_rollback(std::string_view path) {
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   if (opened.error != dos_error::none) {
     rollback = rollback_state::unreadable;
-    problems.push_back(layout_problem{problem_rollback_unreadable, problem_place::byte, 0,
-                                      name + ", beside it, cannot be read"});
+    problems.push_back(
+        layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
@@ -89,8 +89,8 @@ void read_rollback(std::string_view path) {
   dos_close(opened.handle);
   if (!got) {
     rollback = rollback_state::unreadable;
-    problems.push_back(layout_problem{problem_rollback_unreadable, problem_place::byte, 0,
-                                      name + ", beside it, cannot be read"});
+    problems.push_back(
+        layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
   const std::optional<rollback_record> decoded = decode_rollback_record(std::span(bytes).first(*got));

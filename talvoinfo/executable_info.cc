@@ -58,7 +58,8 @@ void emit_settings() {
   emit_begin_object("settings", "settings");
   emit_number("partition_size", "partition size", word_at(partition_size), "bytes");
   emit_drive("io_drive", "I/O drive", io_drive);
-  emit_bytes("routine_file_path", "routine-file pathname", counted(routine_file_path_length, routine_file_path_text_limit));
+  emit_bytes("routine_file_path", "routine-file pathname",
+             counted(routine_file_path_length, routine_file_path_text_limit));
   emit_drive("error_message_drive", "error message drive", error_message_drive);
   emit_bytes("error_message_file", "error message file", error_file_name());
   if (block[clear_screen_length] == 0) {

@@ -60,7 +60,7 @@ TEST(talvoinfo_e2e, damage_gives_1_and_a_file_it_cannot_read_gives_2) {
 
   looked l = talvoinfo(dir, {"database.dat"});
   EXPECT_EQ(1, l.run.exit_code);
-  EXPECT_TRUE(has_line(l.run.output, "  problem: block 0: map count 3, but 2 groups found")) << l.run.output;
+  EXPECT_TRUE(has_line(l.run.output, "  problem: block 0: map count 3, groups found 2")) << l.run.output;
   EXPECT_EQ(database, *read_file(dir / "database.dat"));
 
   l = talvoinfo(dir, {"--json", "missing.dat", "."});

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cfgtalvo/test_executable.h"
+#include "dbmake/expected_database.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
-#include "dbmake/expected_database.h"
 #include "formats/rollback_record.h"
 #include "libinit/library_golden.h"
 #include "tests/support/byte_compare.h"
@@ -67,27 +67,27 @@ TEST_F(talvoinfo_run, a_sound_database_shown_for_a_person) {
   fake_dos::add_file("database.dat", new_database(2));
   const outcome o = run({"database.dat"});
   EXPECT_EQ(exit_sound, o.code);
-  EXPECT_TRUE(same_bytes(
-      "database.dat: database\n"
-      "  length: 1048576 bytes\n"
-      "  blocks: 1024\n"
-      "  map count: 2\n"
-      "  groups: 2\n"
-      "    map block 0: free count 510\n"
-      "    map block 512: free count 511\n"
-      "  blocks in use: 3\n"
-      "  blocks free: 1021\n"
-      "  in use: 0.3%\n"
-      "  global directory:\n"
-      "    block: 1\n"
-      "    type in block 0's table: 2\n"
-      "    own type: 2\n"
-      "  rollback record: none\n"
-      "  free blocks verified: no\n"
-      "  problems: none\n"
-      "  sound: yes\n"
-      "\n",
-      o.output));
+  EXPECT_TRUE(
+      same_bytes("database.dat: database\n"
+                 "  length: 1048576 bytes\n"
+                 "  blocks: 1024\n"
+                 "  map count: 2\n"
+                 "  groups: 2\n"
+                 "    map block 0: free count 510\n"
+                 "    map block 512: free count 511\n"
+                 "  blocks in use: 3\n"
+                 "  blocks free: 1021\n"
+                 "  in use: 0.3%\n"
+                 "  global directory:\n"
+                 "    block: 1\n"
+                 "    type in block 0's table: 2\n"
+                 "    own type: 2\n"
+                 "  rollback record: none\n"
+                 "  free blocks verified: no\n"
+                 "  problems: none\n"
+                 "  sound: yes\n"
+                 "\n",
+                 o.output));
   EXPECT_EQ("", o.errors);
 }
 
@@ -96,14 +96,14 @@ TEST_F(talvoinfo_run, a_sound_library_and_executable) {
   fake_dos::add_file("TALVO.EXE", test_executable());
   const outcome o = run({"ROUTINES.DAT", "TALVO.EXE"});
   EXPECT_EQ(exit_sound, o.code) << o.output;
-  for (const char* line : {"ROUTINES.DAT: routine library\n", "    version: 1.1\n", "    in use of the file's blocks: 3\n",
-                           "TALVO.EXE: interpreter executable\n", "  version tag: 5.4\n", "  cfgtalvo accepts it: yes\n",
-                           "    partition size: 32768 bytes\n", "    I/O drive: C\n",
-                           "    routine-file pathname: C:\\TALVO\\RTN.DAT\n", "    error message drive: D\n",
-                           "    error message file: TALVOERR.MSG\n", "    clear screen string (decimal): 27 91\n",
-                           "    clear screen string (hexadecimal): 1B 5B\n", "    auto-execute command: DO ^A\n",
-                           "    Control-C breaking: enabled\n", "    Control-G talk-through: disabled\n",
-                           "    significant digits: 9\n"})
+  for (const char* line :
+       {"ROUTINES.DAT: routine library\n", "    version: 1.1\n", "    in use of the file's blocks: 3\n",
+        "TALVO.EXE: interpreter executable\n", "  version tag: 5.4\n", "  cfgtalvo accepts it: yes\n",
+        "    partition size: 32768 bytes\n", "    I/O drive: C\n", "    routine-file pathname: C:\\TALVO\\RTN.DAT\n",
+        "    error message drive: D\n", "    error message file: TALVOERR.MSG\n",
+        "    clear screen string (decimal): 27 91\n", "    clear screen string (hexadecimal): 1B 5B\n",
+        "    auto-execute command: DO ^A\n", "    Control-C breaking: enabled\n",
+        "    Control-G talk-through: disabled\n", "    significant digits: 9\n"})
     EXPECT_NE(std::string::npos, o.output.find(line)) << line << o.output;
 }
 
@@ -121,13 +121,13 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
   {
     bytes f = new_database(2);
     f[1022] += 1;
-    table.push_back({"a count one too high", f, "  problem: block 0: map count 3, but 2 groups found\n"});
+    table.push_back({"a count one too high", f, "  problem: block 0: map count 3, groups found 2\n"});
   }
   {
     bytes f = new_database(3);
     zero_block(f, 1024);
-    table.push_back(
-        {"a missing map block", f, "  problem: block 1024: no map block, though block 0 counts 3 groups\n"});
+    table.push_back({"a missing map block", f,
+                     "  problem: block 1024: no map block, though the group is among those block 0 counts (3)\n"});
   }
   {
     bytes f = new_database(2);
@@ -146,7 +146,7 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
     bytes f = new_database(1);
     f.resize(f.size() + 10 * block_size, 0);
     table.push_back(
-        {"an uncounted tail", f, "  problem: block 512: blocks 512 to 521 lie after the 1 groups block 0 counts\n"});
+        {"an uncounted tail", f, "  problem: block 512: blocks 512 to 521 lie after the groups block 0 counts (1)\n"});
   }
   {
     bytes f = signed_executable();
@@ -251,7 +251,8 @@ TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
   EXPECT_EQ(exit_sound, run({"database.dat"}).code);
   const outcome o = run({"--verify-free", "database.dat"});
   EXPECT_EQ(exit_problems, o.code);
-  EXPECT_NE(std::string::npos, o.output.find("  problem: block 1500: its type table calls it free, but it is not zero\n"))
+  EXPECT_NE(std::string::npos,
+            o.output.find("  problem: block 1500: its type table calls it free, but it is not zero\n"))
       << o.output;
   EXPECT_NE(std::string::npos, o.output.find("  free blocks verified: yes\n"));
 }
@@ -281,13 +282,13 @@ TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
 TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
   fake_dos::add_file("database.dat", new_database(1));
   const outcome o = run({"--json", "database.dat", "gone"});
-  EXPECT_TRUE(same_bytes(
-      "{\"file\":\"database.dat\",\"kind\":\"database\",\"length\":524288,\"blocks\":512,\"map_count\":1,"
-      "\"groups\":[{\"map_block\":0,\"free_count\":510,\"free_entries\":510}],\"blocks_in_use\":2,"
-      "\"blocks_free\":510,\"percent_in_use\":0.4,\"global_directory\":{\"block\":1,\"type_in_block_0\":2,"
-      "\"own_type\":2},\"rollback\":null,\"free_blocks_verified\":false,\"problems\":[],\"sound\":true}\n"
-      "{\"file\":\"gone\",\"kind\":null,\"error\":\"cannot be read\",\"sound\":false}\n",
-      o.output));
+  EXPECT_TRUE(
+      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"length\":524288,\"blocks\":512,\"map_count\":1,"
+                 "\"groups\":[{\"map_block\":0,\"free_count\":510,\"free_entries\":510}],\"blocks_in_use\":2,"
+                 "\"blocks_free\":510,\"percent_in_use\":0.4,\"global_directory\":{\"block\":1,\"type_in_block_0\":2,"
+                 "\"own_type\":2},\"rollback\":null,\"free_blocks_verified\":false,\"problems\":[],\"sound\":true}\n"
+                 "{\"file\":\"gone\",\"kind\":null,\"error\":\"cannot be read\",\"sound\":false}\n",
+                 o.output));
   EXPECT_EQ(exit_trouble, o.code);
 }
 
