@@ -108,7 +108,7 @@ void emit_begin_file(std::string_view file, std::string_view kind, std::string_v
       json_string(kind);
     return;
   }
-  out += file;
+  for (const char c : file) visible(static_cast<std::uint8_t>(c));
   out += ": ";
   out += title;
   out += '\n';

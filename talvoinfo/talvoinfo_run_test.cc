@@ -292,6 +292,12 @@ TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
   EXPECT_EQ(exit_trouble, o.code);
 }
 
+TEST_F(talvoinfo_run, a_file_name_cannot_break_the_lines) {
+  fake_dos::add_file("A\nB", golden::library());
+  const outcome o = run({"A\nB"});
+  EXPECT_TRUE(o.output.starts_with("A^JB: routine library\n")) << o.output;
+}
+
 TEST_F(talvoinfo_run, json_strings_escape_every_byte_that_needs_it) {
   bytes file = test_executable();
   put_block(file, 103, {1, 5});
