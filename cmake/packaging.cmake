@@ -8,7 +8,7 @@ set(TALVO_PACKAGE_MAINTAINER "TALVO utilities maintainers <maintainers@talvo-uti
   CACHE STRING "Maintainer field of the Debian package")
 set(TALVO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})
 # The programs installed, and checked by the install test.
-set(TALVO_PROGRAMS dbmake cfgtalvo libinit)
+set(TALVO_PROGRAMS dbmake cfgtalvo libinit talvoinfo)
 
 # Every page under man/ is installed; a new program's page needs only to be
 # put there (CONFIGURE_DEPENDS makes the build notice it).

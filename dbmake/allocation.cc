@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "dbmake/database_layout.h"
+#include "formats/database_layout.h"
 #include "dos/process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dbmake/database_layout.h"
+#include "formats/database_layout.h"
 #include "dos/file.h"
 
 // The one buffer in which every block is built, and from which it is written

@@ -8,7 +8,7 @@
 
 #include "dbmake/allocation.h"
 #include "dbmake/count.h"
-#include "dbmake/database_layout.h"
+#include "formats/database_layout.h"
 #include "dbmake/db_block_io.h"
 #include "dos/console.h"
 #include "dos/file.h"

@@ -97,3 +97,5 @@ input_line dos_read_input_line(std::span<char> line) {
   result.outcome = any_input ? line_input::line : line_input::end_of_input;
   return result;
 }
+
+void dos_write_bytes(std::string_view bytes) { console_device_write(bytes); }

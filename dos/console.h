@@ -67,3 +67,7 @@ struct input_line {
   std::size_t length = 0;
 };
 input_line dos_read_input_line(std::span<char> line);
+
+// Writes every byte of `bytes` as it stands: no '$' sentinel, no CR LF, for
+// text that Linux tools read with LF line ends.
+void dos_write_bytes(std::string_view bytes);

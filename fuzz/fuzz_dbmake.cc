@@ -17,6 +17,7 @@
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "formats/database_check.h"
 #include "fuzz/fuzz_fault.h"
 #include "formats/rollback_record.h"
 #include "fuzz/fuzz_input.h"
@@ -26,40 +27,23 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view name = "database.dat";
-constexpr std::size_t block = 1024;
-constexpr std::size_t group_blocks = 512;
-constexpr std::size_t group = block * group_blocks;
-constexpr std::size_t own_type_at = 1020;
-constexpr std::size_t free_count_at = 1018;
-constexpr std::size_t map_count_at = 1022;
+constexpr std::size_t block = block_size;
+constexpr std::size_t group_blocks = blocks_per_group;
+constexpr std::size_t group = group_bytes;
 constexpr std::int64_t room_step = 16 * 1024;
 
-
-unsigned word_at(const bytes& file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
-
-bool is_map_block(const bytes& file, std::size_t n) {
-  const std::size_t at = n * block;
-  return file.size() >= at + block && file[at] == 1 && file[at + own_type_at] == 1;
-}
+const_block_span block_of(const bytes& file, std::size_t n) { return const_block_span(file.data() + n * block, block); }
 
 // Block 0 counts no group whose map block is missing.
-bool counts_only_present_groups(const std::optional<bytes>& file) {
-  if (!file || !is_map_block(*file, 0)) return true;
-  const unsigned groups = word_at(*file, map_count_at);
-  for (std::size_t g = 0; g < groups; ++g)
-    if (!is_map_block(*file, g * group_blocks)) return false;
-  return true;
-}
+bool counts_only_present_groups(const std::optional<bytes>& file) { return !file || counted_groups_present(*file); }
 
 // A map block of a group this run laid down, with its type table and free count.
 void check_new_map_block(const bytes& file, std::size_t n, bool first_of_new_file) {
-  const std::size_t at = n * block;
-  FUZZ_CHECK(is_map_block(file, n));
-  std::size_t zeros = 0;
-  for (std::size_t i = 0; i < group_blocks; ++i) zeros += file[at + i] == 0;
-  FUZZ_CHECK(word_at(file, at + free_count_at) == zeros);
-  FUZZ_CHECK(zeros == (first_of_new_file ? 510u : 511u));
-  if (!first_of_new_file) FUZZ_CHECK(word_at(file, at + map_count_at) == 0);
+  FUZZ_CHECK(file.size() >= (n + 1) * block);
+  const const_block_span map = block_of(file, n);
+  FUZZ_CHECK(map_block_sound(map));
+  FUZZ_CHECK(free_count_of(map) == (first_of_new_file ? first_map_free_count : later_map_free_count));
+  if (!first_of_new_file) FUZZ_CHECK(map_count_of(map) == 0);
 }
 
 // File operations of `kind` from trace entry `from` on.
@@ -107,12 +91,12 @@ void check_grown(const std::optional<bytes>& start, const bytes& file, bool fres
   const std::size_t first_new = old.size() / block;
   for (std::size_t g = 0; g < added; ++g) check_new_map_block(file, first_new + g * group_blocks, fresh && g == 0);
   if (fresh) {
-    FUZZ_CHECK(word_at(file, map_count_at) == added);
-    FUZZ_CHECK(file[1] == 2 && file[block + own_type_at] == 2);
+    FUZZ_CHECK(map_count_of(block_of(file, 0)) == added);
+    FUZZ_CHECK(check_database(database_facts_of(file)).empty());
     FUZZ_CHECK(std::count(file.begin() + block, file.begin() + 2 * block, 0) == static_cast<long>(block - 1));
   } else {
-    FUZZ_CHECK(word_at(file, map_count_at) == ((word_at(old, map_count_at) + added) & 0xFFFF));
-    FUZZ_CHECK(std::equal(old.begin(), old.begin() + map_count_at, file.begin()));
+    FUZZ_CHECK(map_count_of(block_of(file, 0)) == ((map_count_of(block_of(old, 0)) + added) & 0xFFFF));
+    FUZZ_CHECK(std::equal(old.begin(), old.begin() + map_count_offset, file.begin()));
     FUZZ_CHECK(std::equal(old.begin() + block, old.end(), file.begin() + block));
   }
   // Every other new block is free: all zero.

@@ -8,7 +8,7 @@
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
-#include "libinit/library_layout.h"
+#include "libinit/library_blocks.h"
 
 using namespace std::string_view_literals;
 

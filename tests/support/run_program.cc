@@ -142,3 +142,41 @@ program_run collect_child(int pid, int output_fd) {
   wait_for(pid, run);
   return run;
 }
+
+program_run run_program_with_arguments(const std::string& name, const std::vector<std::string>& arguments,
+                                       const std::string& directory, std::string& errors) {
+  int from_child[2];
+  int errors_from_child[2];
+  if (pipe(from_child) != 0 || pipe(errors_from_child) != 0) throw std::runtime_error("pipe failed");
+  const std::string binary = program_path(name);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    dup2(errors_from_child[1], STDERR_FILENO);
+    for (const int fd : {from_child[0], from_child[1], errors_from_child[0], errors_from_child[1]}) close(fd);
+    std::signal(SIGPIPE, SIG_DFL);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(from_child[1]);
+  close(errors_from_child[1]);
+  errors.clear();
+  std::thread reader([fd = errors_from_child[0], &errors] {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) break;
+      errors.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  });
+  const program_run run = collect_child(pid, from_child[0]);
+  reader.join();
+  return run;
+}

@@ -32,7 +32,8 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::size_t block_size = 1024;
+#include "formats/block.h"
+
 inline constexpr std::int64_t block_bytes = block_size;  // for file lengths and transfer counts
 inline constexpr std::int32_t blocks_per_group = 512;
 inline constexpr std::int64_t group_bytes = blocks_per_group * static_cast<std::int64_t>(block_size);
@@ -77,3 +78,4 @@ bool is_map_block(const_block_span block);
 void add_to_map_count(block_span block, std::int32_t maps);
 std::uint16_t map_count_of(const_block_span block);
 void set_map_count(block_span block, std::uint16_t maps);
+std::uint16_t free_count_of(const_block_span block);

@@ -1,4 +1,4 @@
-#include "dbmake/database_layout.h"
+#include "formats/database_layout.h"
 
 #include <algorithm>
 
@@ -46,3 +46,7 @@ void add_to_map_count(block_span block, std::int32_t maps) {
 }
 
 void set_map_count(block_span block, std::uint16_t maps) { put_u16(block, map_count_offset, maps); }
+
+std::uint16_t free_count_of(const_block_span block) {
+  return static_cast<std::uint16_t>(block[free_count_offset] | (block[free_count_offset + 1] << 8));
+}

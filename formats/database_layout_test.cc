@@ -1,4 +1,4 @@
-#include "dbmake/database_layout.h"
+#include "formats/database_layout.h"
 
 #include <gtest/gtest.h>
 

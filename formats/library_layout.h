@@ -20,7 +20,8 @@
 //
 // Bitmap block (block 1): bytes 8 to 1023 are one bit field, 8128 bits, every
 // bit set except the three highest of byte 8 (0x1F): one clear bit for each
-// block a new file holds.
+// block a new file holds. Bit n, counted from the highest bit of byte 8 on,
+// stands for block n: clear while the block is in use, set while it is free.
 //
 // P block (block 2):
 //   8      0xFF
@@ -37,7 +38,7 @@
 #include <span>
 #include <string_view>
 
-inline constexpr std::size_t block_size = 1024;
+#include "formats/block.h"
 
 inline constexpr std::uint16_t header_block = 0;
 inline constexpr std::uint16_t bitmap_block = 1;
@@ -66,6 +67,7 @@ inline constexpr std::uint8_t bitmap_letter = 'B';
 inline constexpr std::size_t bit_field_at = 8;
 inline constexpr std::uint8_t bit_field_first_byte = 0x1F;
 inline constexpr std::uint8_t bit_field_fill = 0xFF;
+inline constexpr std::size_t bit_field_bits = (block_size - bit_field_at) * 8;
 
 // P block.
 inline constexpr std::uint8_t p_letter = 'P';
@@ -78,16 +80,12 @@ inline constexpr std::uint8_t p_m_letter = 'M';
 inline constexpr std::size_t p_blanks_at = 14;
 inline constexpr std::size_t p_blank_count = 8;
 
-// The one buffer in which each block is built and from which it is written.
-std::span<const std::uint8_t, block_size> block_buffer();
-
-// Sets all 1024 bytes of the block buffer to zero.
-void clear_block_buffer();
+using library_block_span = std::span<std::uint8_t, block_size>;
 
 // Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
-void fill_bitmap_block();
+void fill_bit_field(library_block_span block);
 
-// Each builds its whole block in the block buffer, from a cleared buffer on.
-void build_header_block();
-void build_bitmap_block();
-void build_p_block();
+// Each lays out its whole block, whatever `block` held before.
+void lay_out_header_block(library_block_span block);
+void lay_out_bitmap_block(library_block_span block);
+void lay_out_p_block(library_block_span block);

@@ -1,4 +1,4 @@
-#include "libinit/library_layout.h"
+#include "libinit/library_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,25 @@
+// A place where a file departs from its layout, as the checks beside each
+// layout find it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class problem_place : std::uint8_t { block, byte };
+
+struct layout_problem {
+  std::string_view name;  // lower_snake_case, stable: scripts match on it
+  problem_place place = problem_place::block;
+  std::int64_t at = 0;  // the block number or byte offset in the file
+  std::string text;     // for a person, without the place
+};
+
+// A file whose length is not a whole number of blocks, in either block format.
+inline constexpr std::string_view problem_not_whole_blocks = "not_whole_blocks";
+
+inline bool has_problem(std::span<const layout_problem> problems, std::string_view name) {
+  return std::any_of(problems.begin(), problems.end(), [name](const layout_problem& p) { return p.name == name; });
+}

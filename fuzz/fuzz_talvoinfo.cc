@@ -1,0 +1,114 @@
+// talvoinfo on a fuzzed file: a sound database, library or executable with
+// fuzzed bytes patched in, or raw bytes; with and without --json and
+// --verify-free. It must never write, must close what it opens, and its exit
+// status must agree with the shared checks.
+//
+// Input: flags, patch offset, patch length, then the patch (or the raw
+// bytes).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/fake/fake_dos.h"
+#include "formats/config_check.h"
+#include "formats/database_check.h"
+#include "formats/library_check.h"
+#include "fuzz/fuzz_input.h"
+#include "talvoinfo/talvoinfo_run.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view name = "FILE";
+
+bytes sound_database(std::int32_t maps) {
+  bytes file(static_cast<std::size_t>(maps * group_bytes), 0);
+  build_first_map_block(block_span(file.data(), block_size), maps);
+  build_directory_block(block_span(file.data() + block_size, block_size));
+  for (std::int32_t g = 1; g < maps; ++g)
+    build_later_map_block(block_span(file.data() + static_cast<std::size_t>(g * group_bytes), block_size));
+  return file;
+}
+
+bytes sound_library() {
+  bytes file(library_head_size);
+  lay_out_header_block(library_block_span(file.data(), block_size));
+  lay_out_bitmap_block(library_block_span(file.data() + block_size, block_size));
+  lay_out_p_block(library_block_span(file.data() + 2 * block_size, block_size));
+  return file;
+}
+
+bytes sound_executable() {
+  bytes file(config_block_offset + config_block_size + 64, 0x90);
+  std::copy(executable_signature.begin(), executable_signature.end(), file.begin());
+  std::copy(config_version.begin(), config_version.end(), file.begin() + config_block_offset + version_tag);
+  return file;
+}
+
+// What the shared checks say of the whole file, as talvoinfo should.
+bool checks_pass(const bytes& file) {
+  const std::span<const std::uint8_t> all(file);
+  if (file.size() >= block_size && is_map_block(const_block_span(all.first(block_size))))
+    return check_database(database_facts_of(all)).empty();
+  const auto head = all.first(std::min(file.size(), library_head_size));
+  if (looks_like_library(head)) return check_library(head, static_cast<std::int64_t>(file.size())).empty();
+  return check_config_block(
+             file.size() > static_cast<std::size_t>(config_block_offset)
+                 ? all.subspan(config_block_offset, std::min(file.size() - config_block_offset, config_block_size))
+                 : std::span<const std::uint8_t>{},
+             static_cast<std::int64_t>(file.size()))
+      .empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_input in{{data, size}};
+  const std::uint8_t flags = in.byte();
+  bytes file;
+  switch (flags & 3) {
+    case 0:
+      file = sound_database(1 + ((flags >> 2) & 1));
+      break;
+    case 1:
+      file = sound_library();
+      break;
+    case 2:
+      file = sound_executable();
+      break;
+    default:
+      break;
+  }
+  if (file.empty()) {
+    const auto raw = in.bytes(in.word());
+    file.assign(raw.begin(), raw.end());
+  } else {
+    const std::size_t at = std::size_t{in.word()} * 8 % file.size();
+    const std::size_t cut = in.word();
+    const auto patch = in.bytes(in.byte());
+    for (std::size_t i = 0; i < patch.size() && at + i < file.size(); ++i) file[at + i] = patch[i];
+    if ((flags & 0x40) != 0) file.resize(file.size() > cut ? file.size() - cut : 0);
+  }
+
+  fake_dos::reset();
+  fake_dos::add_file(name, file, (flags & 0x08) != 0);
+  std::vector<std::string_view> arguments;
+  if ((flags & 0x10) != 0) arguments.push_back("--json");
+  const bool verify = (flags & 0x20) != 0;
+  if (verify) arguments.push_back("--verify-free");
+  arguments.push_back(name);
+  const int code = run_talvoinfo(arguments);
+
+  FUZZ_CHECK(code == exit_sound || code == exit_problems || code == exit_trouble);
+  FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0 && fake_dos::count_of(fake_dos::op::open) == 0);
+  FUZZ_CHECK(fake_dos::open_handles() == 0);
+  FUZZ_CHECK(fake_dos::file(name) == file);
+  FUZZ_CHECK((code == exit_trouble) == !fake_dos::errors().empty());
+  if (code != exit_trouble && !verify) FUZZ_CHECK((code == exit_sound) == checks_pass(file));
+  if (code == exit_sound) FUZZ_CHECK(checks_pass(file));
+  return 0;
+}

@@ -1,0 +1,22 @@
+// LIBINIT's one block buffer, in which each block of a new routine library
+// is built and from which it is written. The layout is formats/library_layout.h.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "formats/library_layout.h"
+
+// The one buffer in which each block is built and from which it is written.
+std::span<const std::uint8_t, block_size> block_buffer();
+
+// Sets all 1024 bytes of the block buffer to zero.
+void clear_block_buffer();
+
+// Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
+void fill_bitmap_block();
+
+// Each builds its whole block in the block buffer, from a cleared buffer on.
+void build_header_block();
+void build_bitmap_block();
+void build_p_block();

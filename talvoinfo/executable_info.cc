@@ -1,0 +1,100 @@
+#include "talvoinfo/executable_info.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/config_check.h"
+#include "talvoinfo/emit.h"
+
+namespace {
+
+constexpr std::uint8_t drive_star = 254;
+constexpr std::uint8_t last_drive = 15;
+constexpr std::uint8_t blank = ' ';
+constexpr std::size_t file_name_part = 8;
+
+std::span<const std::uint8_t> block;
+
+std::uint16_t word_at(std::size_t at) { return static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)); }
+
+// As CFGTALVO shows a drive beside its question: the letter, or '*'.
+void emit_drive(std::string_view key, std::string_view label, std::size_t field) {
+  const std::uint8_t code = block[field];
+  if (code == drive_star)
+    emit_word(key, label, "*");
+  else if (code <= last_drive)
+    emit_word(key, label, std::string(1, static_cast<char>('A' + code)));
+  else
+    emit_null(key, label, "code " + std::to_string(code) + ", no drive");
+  emit_number(std::string(key) + "_code", "", code);
+}
+
+// Bytes `from` on, as many as the count byte before them says, never past the block.
+std::span<const std::uint8_t> counted(std::size_t count_at, std::size_t limit) {
+  const std::size_t n = std::min<std::size_t>({block[count_at], limit, config_block_size - count_at - 1});
+  return block.subspan(count_at + 1, n);
+}
+
+// The directory-entry form, NAME.EXT, blanks at the end of each part left out.
+std::vector<std::uint8_t> error_file_name() {
+  const auto field = block.subspan(error_message_file, error_message_file_size);
+  const auto trimmed = [](std::span<const std::uint8_t> part) {
+    std::size_t n = part.size();
+    while (n > 0 && part[n - 1] == blank) --n;
+    return part.first(n);
+  };
+  const auto name = trimmed(field.first(file_name_part));
+  const auto extension = trimmed(field.subspan(file_name_part));
+  std::vector<std::uint8_t> shown(name.begin(), name.end());
+  if (!extension.empty()) {
+    shown.push_back('.');
+    shown.insert(shown.end(), extension.begin(), extension.end());
+  }
+  return shown;
+}
+
+void emit_settings() {
+  emit_begin_object("settings", "settings");
+  emit_number("partition_size", "partition size", word_at(partition_size), "bytes");
+  emit_drive("io_drive", "I/O drive", io_drive);
+  emit_bytes("routine_file_path", "routine-file pathname",
+             counted(routine_file_path_length, routine_file_path_text_limit));
+  emit_drive("error_message_drive", "error message drive", error_message_drive);
+  emit_bytes("error_message_file", "error message file", error_file_name());
+  if (block[clear_screen_length] == 0) {
+    emit_null("clear_screen", "clear screen string", "undefined");
+  } else {
+    const auto codes = counted(clear_screen_length, config_block_size);
+    emit_codes("clear_screen", "clear screen string (decimal)", codes);
+    emit_codes("", "clear screen string (hexadecimal)", codes, true);
+  }
+  if (block[auto_execute_defined] == 0)
+    emit_null("auto_execute", "auto-execute command", "undefined");
+  else
+    emit_bytes("auto_execute", "auto-execute command", counted(auto_execute_length, config_block_size));
+  emit_flag("control_c_breaking", "Control-C breaking", block[control_c_breaking] != 0, "enabled", "disabled");
+  emit_flag("control_g_talk_through", "Control-G talk-through", block[control_g_talk_through] != 0, "enabled",
+            "disabled");
+  emit_number("significant_digits", "significant digits", block[significant_digits]);
+  emit_end_object();
+}
+
+}  // namespace
+
+info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> bytes) {
+  block = bytes;
+  const std::vector<layout_problem> problems = check_config_block(block, length);
+  emit_begin_file(path, "executable", "interpreter executable");
+  emit_number("length", "length", length, "bytes");
+  emit_bytes("version_tag", "version tag", version_tag_of(block));
+  emit_flag("block_whole", "configuration block", block.size() == config_block_size, "whole", "cut short");
+  emit_flag("accepted", "cfgtalvo accepts it", config_block_accepted(block), "yes", "no");
+  if (block.size() == config_block_size)
+    emit_settings();
+  else
+    emit_null("settings", "settings", "not shown: the block is cut short");
+  emit_problems(problems);
+  emit_end_file();
+  return problems.empty() ? info_outcome::sound : info_outcome::problems;
+}

@@ -1,0 +1,13 @@
+// Shows an interpreter executable's configuration block: its version tag,
+// whether CFGTALVO would edit it, and every setting as CFGTALVO shows it.
+// Reads the 512 bytes of the block and nothing else of the file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "talvoinfo/info_outcome.h"
+
+// `block`: the bytes of the block the file holds, none to 512.
+info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> block);

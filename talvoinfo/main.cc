@@ -1,0 +1,11 @@
+#include <string_view>
+#include <vector>
+
+#include "dos/process.h"
+#include "talvoinfo/talvoinfo_run.h"
+
+int main(int argc, char** argv) {
+  dos_start_up("talvoinfo");
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dos_exit(run_talvoinfo(arguments));
+}

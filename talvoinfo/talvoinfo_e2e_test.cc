@@ -1,0 +1,84 @@
+// The talvoinfo binary on files the real programs made, in a scratch
+// directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cfgtalvo/test_executable.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+struct looked {
+  program_run run;
+  std::string errors;
+};
+
+looked talvoinfo(const scratch_dir& dir, const std::vector<std::string>& arguments) {
+  looked l;
+  l.run = run_program_with_arguments("talvoinfo", arguments, dir.path, l.errors);
+  return l;
+}
+
+bool has_line(const std::string& output, const std::string& line) {
+  return output.find("\n" + line + "\n") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(talvoinfo_e2e, files_the_three_programs_made_are_sound) {
+  scratch_dir dir;
+  ASSERT_EQ(0, run_program("dbmake", "2\n", in(dir)).exit_code);
+  ASSERT_EQ(0, run_program("dbmake", "1\n", in(dir)).exit_code);  // an expansion
+  run_program("libinit", "y\n\n", in(dir));
+  write_file(dir / "TALVO.EXE", test_executable());
+  run_program("cfgtalvo", "TALVO.EXE\n" + std::string(16, '\n'), in(dir));
+  const std::vector<std::uint8_t> database = *read_file(dir / "database.dat");
+
+  const looked l = talvoinfo(dir, {"database.dat", "ROUTINES.DAT", "TALVO.EXE"});
+  EXPECT_EQ(0, l.run.exit_code) << l.run.output << l.errors;
+  EXPECT_EQ("", l.errors);
+  for (const char* line : {"  map count: 3", "  groups: 3", "    map block 1024: free count 511", "  blocks in use: 4",
+                           "  blocks free: 1532", "ROUTINES.DAT: routine library", "  cfgtalvo accepts it: yes"})
+    EXPECT_TRUE(has_line(l.run.output, line)) << line << "\n" << l.run.output;
+  EXPECT_EQ(std::string::npos, l.run.output.find('\r'));  // LF line ends for Linux tools
+  EXPECT_EQ(database, *read_file(dir / "database.dat"));
+}
+
+TEST(talvoinfo_e2e, damage_gives_1_and_a_file_it_cannot_read_gives_2) {
+  scratch_dir dir;
+  ASSERT_EQ(0, run_program("dbmake", "2\n", in(dir)).exit_code);
+  std::vector<std::uint8_t> database = *read_file(dir / "database.dat");
+  database[1022] = 3;
+  write_file(dir / "database.dat", database);
+  chmod((dir / "database.dat").c_str(), 0444);  // read-only is no obstacle to reading
+
+  looked l = talvoinfo(dir, {"database.dat"});
+  EXPECT_EQ(1, l.run.exit_code);
+  EXPECT_TRUE(has_line(l.run.output, "  problem: block 0: map count 3, groups found 2")) << l.run.output;
+  EXPECT_EQ(database, *read_file(dir / "database.dat"));
+
+  l = talvoinfo(dir, {"--json", "missing.dat", "."});
+  EXPECT_EQ(2, l.run.exit_code);
+  EXPECT_NE(std::string::npos, l.errors.find("talvoinfo: missing.dat: ")) << l.errors;
+  EXPECT_NE(std::string::npos, l.errors.find("talvoinfo: .: ")) << l.errors;
+  EXPECT_EQ(2u, static_cast<std::size_t>(std::count(l.run.output.begin(), l.run.output.end(), '\n')));
+}
+
+TEST(talvoinfo_e2e, help_and_version_as_for_a_linux_tool) {
+  scratch_dir dir;
+  looked l = talvoinfo(dir, {"--help"});
+  EXPECT_EQ(0, l.run.exit_code);
+  EXPECT_NE(std::string::npos, l.run.output.find("--verify-free"));
+  l = talvoinfo(dir, {"--version"});
+  EXPECT_EQ(0, l.run.exit_code);
+  EXPECT_TRUE(l.run.output.starts_with("talvoinfo (talvo-utilities) 1.")) << l.run.output;
+  l = talvoinfo(dir, {});
+  EXPECT_EQ(2, l.run.exit_code);
+  EXPECT_EQ("", l.run.output);
+}

@@ -1,0 +1,156 @@
+#include "talvoinfo/talvoinfo_run.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "dos/file.h"
+#include "dos/report.h"
+#include "formats/config_check.h"
+#include "formats/database_check.h"
+#include "formats/library_check.h"
+#include "talvoinfo/database_info.h"
+#include "talvoinfo/emit.h"
+#include "talvoinfo/executable_info.h"
+#include "talvoinfo/file_read.h"
+#include "talvoinfo/library_info.h"
+
+#ifndef TALVO_VERSION
+#define TALVO_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view help_text =
+    "Usage: talvoinfo [OPTION]... FILE...\n"
+    "Show what a TALVO database, interpreter executable or routine library file\n"
+    "holds, and check it against its layout. No file is ever written.\n"
+    "\n"
+    "  --json          one JSON object per file, each on one line\n"
+    "  --verify-free   read every block of a database: the blocks its type\n"
+    "                  tables call free must be zero\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every file is sound, 1 when a problem was found,\n"
+    "2 when a file could not be read or was not recognised.\n";
+constexpr std::string_view version_line = "talvoinfo (talvo-utilities) " TALVO_VERSION "\n";
+constexpr std::string_view try_help = "try 'talvoinfo --help'";
+constexpr std::string_view not_recognised = "not a database, interpreter executable or routine library";
+constexpr std::string_view empty_file = "empty file: not a database, interpreter executable or routine library";
+constexpr std::string_view not_a_file = "not a regular file";
+constexpr std::string_view cannot_read = "cannot be read";
+
+output_form form = output_form::text;
+bool verify_free = false;
+std::vector<std::string_view> files;
+std::array<std::uint8_t, library_head_size> head{};
+std::array<std::uint8_t, config_block_size> config{};
+
+enum class parse_outcome : std::uint8_t { run, help, version, bad };
+
+parse_outcome parse(std::span<const std::string_view> arguments) {
+  form = output_form::text;
+  verify_free = false;
+  files.clear();
+  bool options_done = false;
+  for (const std::string_view a : arguments) {
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      files.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--json") {
+      form = output_form::json;
+    } else if (a == "--verify-free") {
+      verify_free = true;
+    } else if (a == "--help" || a == "-h") {
+      return parse_outcome::help;
+    } else if (a == "--version" || a == "-V") {
+      return parse_outcome::version;
+    } else {
+      dos_report(a, std::string("unknown option; ") + std::string(try_help));
+      return parse_outcome::bad;
+    }
+  }
+  if (files.empty()) {
+    dos_report("usage", std::string("no file named; ") + std::string(try_help));
+    return parse_outcome::bad;
+  }
+  return parse_outcome::run;
+}
+
+info_outcome refuse(std::string_view path, std::string_view reason) {
+  dos_report(path, reason);
+  emit_trouble(path, reason);
+  return info_outcome::unreadable;
+}
+
+info_outcome unreadable(std::string_view path) {
+  dos_report_last_error(path);
+  emit_trouble(path, cannot_read);
+  return info_outcome::unreadable;
+}
+
+// Recognises the open file by its content and shows it.
+info_outcome look_at_open(dos_handle file, std::string_view path) {
+  if (dos_is_device(file)) return refuse(path, not_a_file);
+  const io_result length = dos_file_length(file);
+  if (length.error != dos_error::none) return unreadable(path);
+  const auto got = read_at(file, 0, head);
+  if (!got) return unreadable(path);
+  const auto start = std::span<const std::uint8_t>(head).first(*got);
+  if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
+    return show_database(file, path, length.count, verify_free);
+  if (looks_like_library(start)) return show_library(path, length.count, start);
+  std::span<const std::uint8_t> block;
+  if (length.count > config_block_offset) {
+    const auto in_block = read_at(file, config_block_offset, config);
+    if (!in_block) return unreadable(path);
+    block = std::span<const std::uint8_t>(config).first(*in_block);
+  }
+  if (looks_like_executable(start, block)) return show_executable(path, length.count, block);
+  return refuse(path, length.count == 0 ? empty_file : not_recognised);
+}
+
+info_outcome look_at(std::string_view path) {
+  const open_result opened = dos_open_for_reading(path);
+  if (opened.error != dos_error::none) return unreadable(path);
+  const info_outcome outcome = look_at_open(opened.handle, path);
+  dos_close(opened.handle);
+  return outcome;
+}
+
+int exit_code_of(info_outcome outcome) {
+  switch (outcome) {
+    case info_outcome::sound:
+      return exit_sound;
+    case info_outcome::problems:
+      return exit_problems;
+    case info_outcome::unreadable:
+      return exit_trouble;
+  }
+  return exit_trouble;
+}
+
+}  // namespace
+
+int run_talvoinfo(std::span<const std::string_view> arguments) {
+  emit_start(output_form::text);
+  switch (parse(arguments)) {
+    case parse_outcome::help:
+      emit_plain(help_text);
+      return exit_sound;
+    case parse_outcome::version:
+      emit_plain(version_line);
+      return exit_sound;
+    case parse_outcome::bad:
+      return exit_trouble;
+    case parse_outcome::run:
+      break;
+  }
+  emit_start(form);
+  int worst = exit_sound;
+  for (const std::string_view path : files) worst = std::max(worst, exit_code_of(look_at(path)));
+  return worst;
+}

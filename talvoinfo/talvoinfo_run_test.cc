@@ -1,0 +1,330 @@
+// talvoinfo's run on byte images in the fake layer's files.
+#include "talvoinfo/talvoinfo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cfgtalvo/test_executable.h"
+#include "dbmake/expected_database.h"
+#include "dos/fake/fake_dos.h"
+#include "dos/process.h"
+#include "formats/rollback_record.h"
+#include "libinit/library_golden.h"
+#include "tests/support/byte_compare.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct outcome {
+  int code = -1;
+  std::string output;
+  std::string errors;
+};
+
+outcome run(std::vector<std::string_view> arguments) {
+  fake_dos::set_input("");
+  dos_start_up("talvoinfo");
+  outcome o;
+  o.code = run_talvoinfo(arguments);
+  o.output = fake_dos::output();
+  o.errors = fake_dos::errors();
+  return o;
+}
+
+constexpr std::size_t block_size = expected::block;
+
+bytes new_database(std::size_t maps) { return expected::new_database(maps); }
+
+void zero_block(bytes& file, std::size_t n) {
+  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(n * block_size), block_size, 0);
+}
+
+bytes signed_executable(std::size_t length = executable_length) {
+  bytes file = test_executable(length);
+  file[0] = 'M';
+  file[1] = 'Z';
+  return file;
+}
+
+struct damaged {
+  const char* damage;
+  bytes file;
+  std::string line;  // the problem's line, whole
+};
+
+class talvoinfo_run : public ::testing::Test {
+ protected:
+  void SetUp() override { fake_dos::reset(); }
+};
+
+}  // namespace
+
+TEST_F(talvoinfo_run, a_sound_database_shown_for_a_person) {
+  fake_dos::add_file("database.dat", new_database(2));
+  const outcome o = run({"database.dat"});
+  EXPECT_EQ(exit_sound, o.code);
+  EXPECT_TRUE(
+      same_bytes("database.dat: database\n"
+                 "  length: 1048576 bytes\n"
+                 "  blocks: 1024\n"
+                 "  map count: 2\n"
+                 "  groups: 2\n"
+                 "    map block 0: free count 510\n"
+                 "    map block 512: free count 511\n"
+                 "  blocks in use: 3\n"
+                 "  blocks free: 1021\n"
+                 "  in use: 0.3%\n"
+                 "  global directory:\n"
+                 "    block: 1\n"
+                 "    type in block 0's table: 2\n"
+                 "    own type: 2\n"
+                 "  rollback record: none\n"
+                 "  free blocks verified: no\n"
+                 "  problems: none\n"
+                 "  sound: yes\n"
+                 "\n",
+                 o.output));
+  EXPECT_EQ("", o.errors);
+}
+
+TEST_F(talvoinfo_run, a_sound_library_and_executable) {
+  fake_dos::add_file("ROUTINES.DAT", golden::library());
+  fake_dos::add_file("TALVO.EXE", test_executable());
+  const outcome o = run({"ROUTINES.DAT", "TALVO.EXE"});
+  EXPECT_EQ(exit_sound, o.code) << o.output;
+  for (const char* line :
+       {"ROUTINES.DAT: routine library\n", "    version: 1.1\n", "    in use of the file's blocks: 3\n",
+        "TALVO.EXE: interpreter executable\n", "  version tag: 5.4\n", "  cfgtalvo accepts it: yes\n",
+        "    partition size: 32768 bytes\n", "    I/O drive: C\n", "    routine-file pathname: C:\\TALVO\\RTN.DAT\n",
+        "    error message drive: D\n", "    error message file: TALVOERR.MSG\n",
+        "    clear screen string (decimal): 27 91\n", "    clear screen string (hexadecimal): 1B 5B\n",
+        "    auto-execute command: DO ^A\n", "    Control-C breaking: enabled\n",
+        "    Control-G talk-through: disabled\n", "    significant digits: 9\n"})
+    EXPECT_NE(std::string::npos, o.output.find(line)) << line << o.output;
+}
+
+TEST_F(talvoinfo_run, control_characters_are_shown_in_caret_notation) {
+  bytes file = test_executable();
+  put_block(file, 103, {1, 4});
+  put_text(file, 105, std::string_view("A\rB\x7F\r", 5));
+  fake_dos::add_file("TALVO.EXE", file);
+  const outcome o = run({"TALVO.EXE"});
+  EXPECT_NE(std::string::npos, o.output.find("    auto-execute command: A^MB^?\n")) << o.output;
+}
+
+TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
+  std::vector<damaged> table;
+  {
+    bytes f = new_database(2);
+    f[1022] += 1;
+    table.push_back({"a count one too high", f, "  problem: block 0: map count 3, groups found 2\n"});
+  }
+  {
+    bytes f = new_database(3);
+    zero_block(f, 1024);
+    table.push_back({"a missing map block", f,
+                     "  problem: block 1024: no map block, though the group is among those block 0 counts (3)\n"});
+  }
+  {
+    bytes f = new_database(2);
+    f[512 * block_size + 1018] = 0xFE;
+    table.push_back({"a wrong free count", f,
+                     "  problem: block 512: free count 510, but 511 entries of its type table are free\n"});
+  }
+  {
+    bytes f = new_database(1);
+    f.resize(f.size() + 300, 0);
+    table.push_back({"a torn tail", f,
+                     "  problem: byte 524288: length 524588 is not a whole number of blocks: 300 bytes after the "
+                     "last whole block\n"});
+  }
+  {
+    bytes f = new_database(1);
+    f.resize(f.size() + 10 * block_size, 0);
+    table.push_back(
+        {"an uncounted tail", f, "  problem: block 512: blocks 512 to 521 lie after the groups block 0 counts (1)\n"});
+  }
+  {
+    bytes f = signed_executable();
+    put_text(f, 15, "5.3");
+    table.push_back({"a version tag changed", f, "  problem: byte 26907: version tag is \"5.3\", not \"5.4\"\n"});
+  }
+  {
+    bytes f = test_executable(block_at + 511);
+    table.push_back({"an executable cut inside its block", f,
+                     "  problem: byte 27403: the file ends at byte 27403, before the end of the configuration block "
+                     "(bytes 26892 to 27403)\n"});
+  }
+  {
+    bytes f = golden::library();
+    f[12] = 3;
+    table.push_back({"a header byte changed", f, "  problem: byte 12: header byte is 3, not 2\n"});
+  }
+  {
+    bytes f = golden::library();
+    f.resize(2048);
+    table.push_back({"a library shorter than its bitmap says", f,
+                     "  problem: block 2: marked in use in the bitmap, but the file holds 2 blocks\n"});
+  }
+  for (const damaged& d : table) {
+    fake_dos::reset();
+    fake_dos::add_file("FILE", d.file);
+    const outcome o = run({"FILE"});
+    EXPECT_EQ(exit_problems, o.code) << d.damage;
+    EXPECT_NE(std::string::npos, o.output.find(d.line)) << d.damage << "\n" << o.output;
+    EXPECT_NE(std::string::npos, o.output.find("  sound: no\n")) << d.damage;
+    EXPECT_EQ("", o.errors) << d.damage;
+  }
+}
+
+TEST_F(talvoinfo_run, a_file_of_another_kind_is_refused_with_status_2) {
+  struct row {
+    const char* name;
+    bytes file;
+    std::string error;
+  };
+  bytes unsigned_other_version = test_executable();
+  put_text(unsigned_other_version, 15, "6.0");
+  const row rows[] = {
+      {"text", as_bytes("hello\n"), "talvoinfo: FILE: not a database, interpreter executable or routine library\n"},
+      {"empty", {}, "talvoinfo: FILE: empty file: not a database, interpreter executable or routine library\n"},
+      {"block 0 not a map block", bytes(block_size * 4, 0),
+       "talvoinfo: FILE: not a database, interpreter executable or routine library\n"},
+      {"no signature, another version", unsigned_other_version,
+       "talvoinfo: FILE: not a database, interpreter executable or routine library\n"},
+  };
+  for (const row& r : rows) {
+    fake_dos::reset();
+    fake_dos::add_file("FILE", r.file);
+    const outcome o = run({"FILE"});
+    EXPECT_EQ(exit_trouble, o.code) << r.name;
+    EXPECT_EQ("", o.output) << r.name;
+    EXPECT_EQ(r.error, o.errors) << r.name;
+  }
+}
+
+TEST_F(talvoinfo_run, the_worst_file_decides_the_status) {
+  bytes bad = golden::library();
+  bad[10] = 0;
+  fake_dos::add_file("GOOD", golden::library());
+  fake_dos::add_file("BAD", bad);
+  EXPECT_EQ(exit_sound, run({"GOOD"}).code);
+  EXPECT_EQ(exit_problems, run({"GOOD", "BAD", "GOOD"}).code);
+  const outcome o = run({"BAD", "MISSING", "GOOD"});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("GOOD: routine library\n"));  // every file is looked at
+  EXPECT_NE(std::string::npos, o.errors.find("talvoinfo: MISSING: "));
+}
+
+TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
+  fake_dos::add_file("database.dat", new_database(1), true);
+  fake_dos::add_file("TALVO.EXE", test_executable(), true);
+  fake_dos::add_file("ROUTINES.DAT", golden::library(), true);
+  EXPECT_EQ(exit_sound, run({"--verify-free", "database.dat", "TALVO.EXE", "ROUTINES.DAT"}).code);
+  for (const auto& r : fake_dos::trace()) {
+    EXPECT_NE(fake_dos::op::open, r.kind);
+    EXPECT_NE(fake_dos::op::write, r.kind);
+    EXPECT_NE(fake_dos::op::create_new, r.kind);
+    EXPECT_NE(fake_dos::op::open_or_create, r.kind);
+  }
+  EXPECT_EQ(0u, fake_dos::open_handles());
+}
+
+TEST_F(talvoinfo_run, only_map_blocks_and_block_1_are_read_without_verify_free) {
+  fake_dos::add_file("database.dat", new_database(8));
+  EXPECT_EQ(exit_sound, run({"database.dat"}).code);
+  std::int64_t bytes_read = 0;
+  for (const auto& r : fake_dos::trace())
+    if (r.kind == fake_dos::op::read) bytes_read += r.count;
+  // The first look (three blocks), then block 0 and 1 and the eight map blocks.
+  EXPECT_EQ(std::int64_t{3 + 1 + 1 + 8} * 1024, bytes_read);
+}
+
+TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
+  bytes f = new_database(3);
+  f[1500 * block_size + 17] = 0x55;
+  fake_dos::add_file("database.dat", f);
+  EXPECT_EQ(exit_sound, run({"database.dat"}).code);
+  const outcome o = run({"--verify-free", "database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos,
+            o.output.find("  problem: block 1500: its type table calls it free, but it is not zero\n"))
+      << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("  free blocks verified: yes\n"));
+}
+
+TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
+  fake_dos::add_directory("SUB");
+  fake_dos::add_file("SUB/database.dat", new_database(3));
+  const rollback_image record = encode_rollback_record(rollback_record{524288, 1});
+  fake_dos::add_file("SUB/.database.dat.rollback", bytes(record.begin(), record.end()));
+  outcome o = run({"SUB/database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("  rollback record:\n    state: unfinished expansion\n"
+                                             "    starting length: 524288 bytes\n    starting map count: 1\n"))
+      << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("  problem: byte 524288: an unfinished expansion's rollback record"));
+
+  bytes torn(record.begin(), record.end());
+  torn[9] ^= 1;
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(1));
+  fake_dos::add_file(".database.dat.rollback", torn);
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_sound, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: torn (bad checksum)")) << o.output;
+}
+
+TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
+  fake_dos::add_file("database.dat", new_database(1));
+  const outcome o = run({"--json", "database.dat", "gone"});
+  EXPECT_TRUE(
+      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"length\":524288,\"blocks\":512,\"map_count\":1,"
+                 "\"groups\":[{\"map_block\":0,\"free_count\":510,\"free_entries\":510}],\"blocks_in_use\":2,"
+                 "\"blocks_free\":510,\"percent_in_use\":0.4,\"global_directory\":{\"block\":1,\"type_in_block_0\":2,"
+                 "\"own_type\":2},\"rollback\":null,\"free_blocks_verified\":false,\"problems\":[],\"sound\":true}\n"
+                 "{\"file\":\"gone\",\"kind\":null,\"error\":\"cannot be read\",\"sound\":false}\n",
+                 o.output));
+  EXPECT_EQ(exit_trouble, o.code);
+}
+
+TEST_F(talvoinfo_run, a_file_name_cannot_break_the_lines) {
+  // (A name with a line feed in it is no MS-DOS name: the layer refuses it.)
+  fake_dos::add_file("A\x7F" "B", golden::library());
+  const outcome o = run({"A\x7F" "B"});
+  EXPECT_TRUE(o.output.starts_with("A^?B: routine library\n")) << o.output;
+}
+
+TEST_F(talvoinfo_run, json_strings_escape_every_byte_that_needs_it) {
+  bytes file = test_executable();
+  put_block(file, 103, {1, 5});
+  put_text(file, 105, std::string_view("\"\\\x01\xE9\n", 5));
+  fake_dos::add_file("TALVO.EXE", file);
+  const outcome o = run({"--json", "TALVO.EXE"});
+  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00E9\\n\"")) << o.output;
+}
+
+TEST_F(talvoinfo_run, options_help_and_version) {
+  outcome o = run({"--help"});
+  EXPECT_EQ(exit_sound, o.code);
+  EXPECT_TRUE(o.output.starts_with("Usage: talvoinfo [OPTION]... FILE...\n"));
+  fake_dos::reset();
+  o = run({"-V"});
+  EXPECT_EQ(exit_sound, o.code);
+  EXPECT_TRUE(o.output.starts_with("talvoinfo (talvo-utilities) "));
+  fake_dos::reset();
+  o = run({"--frobnicate", "x"});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_EQ("talvoinfo: --frobnicate: unknown option; try 'talvoinfo --help'\n", o.errors);
+  fake_dos::reset();
+  o = run({});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_EQ("talvoinfo: usage: no file named; try 'talvoinfo --help'\n", o.errors);
+  fake_dos::reset();
+  fake_dos::add_file("-odd", golden::library());
+  EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
+}
