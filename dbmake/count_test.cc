@@ -27,10 +27,11 @@ TEST(parse_count, reads_the_answers_the_operator_may_give) {
       {" -3", -3},
       {"- 3", 0},
       {"2147483647", 2147483647},
-      {"2147483648", 0},  // would wrap to a negative number
-      {"4294967299", 0},  // would wrap to 3
+      {"2147483648", 2147483647},  // would wrap to a negative number: too many instead
+      {"4294967299", 2147483647},  // would wrap to 3
+      {"99999999999999999999999", 2147483647},
       {"00000000000000000000012", 12},
-      {"-2147483649", 0},
+      {"-2147483649", -2147483647},
   };
   for (const answer_case& c : cases) EXPECT_EQ(c.count, parse_count(c.answer)) << '"' << c.answer << '"';
 }

@@ -1,6 +1,7 @@
 // The real dbmake binary on real files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -92,4 +93,24 @@ TEST(dbmake_e2e, no_input_ends_the_run_silently) {
   EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(title + warning + allocate_prompt, run.output));
   EXPECT_FALSE(read_file(dir / "database.dat"));
+}
+
+// Sparse files stand in for the largest databases: only block 0 is written.
+TEST(dbmake_e2e, a_count_that_exactly_fills_the_file_is_taken_and_a_full_file_takes_no_more) {
+  scratch_dir dir;
+  const std::vector<std::uint8_t> first_group = expected::new_database(4095);
+  write_file(dir / "database.dat", std::vector<std::uint8_t>(first_group.begin(), first_group.begin() + 1024));
+  ASSERT_EQ(0, truncate((dir / "database.dat").c_str(), 4095LL * 524288));
+  const program_run filling = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(0, filling.exit_code);
+  EXPECT_TRUE(filling.output.ends_with(expanded)) << escaped(filling.output);
+  struct stat st {};
+  ASSERT_EQ(0, stat((dir / "database.dat").c_str(), &st));
+  EXPECT_EQ(2147483648LL, st.st_size);
+
+  const program_run full = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(1, full.exit_code);
+  EXPECT_TRUE(same_bytes(title + exists(2097152) + warning + expand_prompt + too_many_maps(0), full.output));
+  ASSERT_EQ(0, stat((dir / "database.dat").c_str(), &st));
+  EXPECT_EQ(2147483648LL, st.st_size);
 }

@@ -169,6 +169,14 @@ step open_existing(const open_result& opened) {
 step open_new() {
   if (!remove_record()) return refuse_with_reason(open_error);
   const open_result made = dos_create_unnamed(database_name);
+  if (made.error == dos_error::file_exists) {
+    // Another run made it since it was looked for; a name that still cannot
+    // be opened (a dangling link) is no such run's.
+    const open_result now = dos_open(database_name);
+    if (now.error != dos_error::none) return refuse_with_reason(open_error);
+    dos_close(now.handle);
+    return refuse_with_reason(appeared);
+  }
   if (made.error != dos_error::none) return refuse_with_reason(open_error);
   run.database = made.handle;
   run.unnamed = true;

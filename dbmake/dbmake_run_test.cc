@@ -153,7 +153,7 @@ TEST(dbmake_run, an_empty_or_unusable_answer_ends_the_run_silently) {
       "3.0\n",
       "-\n",
       "   \n",
-      "4294967297\n",
+      "-4294967297\n",
       std::string(62, ' ') + "12\n",  // too long: never read as a prefix
       std::string(100, '0') + "1\n",
   };
@@ -178,6 +178,7 @@ TEST(dbmake_run, refuses_counts_the_file_cannot_hold_naming_the_most_that_fit) {
   };
   const too_many_case cases[] = {
       {0, "4097", 4096},   {0, "2147483647", 4096},  // would overflow the block total
+      {0, "4294967297", 4096},                       // past 32 bits: too many, never 1
       {0, "65537", 4096},                            // would wrap the 16-bit map count to 1
       {600, "4095", 4094},                           // 2,096,552 blocks of room
       {512, "4096", 4095},

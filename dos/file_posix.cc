@@ -131,8 +131,11 @@ open_result dos_open_for_reading(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
   const std::string& host_path = resolved.path;
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO with no writer would hold the open for ever; once open, reads
+  // wait as usual.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return open_result{static_cast<dos_handle>(fd), dos_error::none, false};
 }
 

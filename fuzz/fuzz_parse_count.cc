@@ -1,5 +1,5 @@
 // parse_count against a model that reads the digits as text: no arithmetic
-// that could wrap.
+// that could wrap; a number past the 32-bit range is held at its largest.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,8 +26,8 @@ model_count model(std::string_view answer) {
   const std::size_t first = digits.find_first_not_of('0');
   digits = first == std::string_view::npos ? std::string_view{} : digits.substr(first);
   constexpr std::string_view largest = "2147483647";
-  if (digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest)) return {};
   out.usable = true;
+  if (digits.size() > largest.size() || (digits.size() == largest.size() && digits > largest)) digits = largest;
   for (const char c : digits) out.magnitude = out.magnitude * 10 + (c - '0');
   return out;
 }

@@ -74,7 +74,17 @@ TEST(dbmake_real_faults, a_database_that_is_dev_full_is_told_and_never_called_cr
   EXPECT_EQ(1, run.exit_code);
   // Refused before anything is written: a device is no database.
   EXPECT_TRUE(same_bytes(title + not_regular, run.output));
+  EXPECT_EQ("dbmake: database.dat: not a regular file\n", run.errors);
   EXPECT_EQ("/dev/full", fs::read_symlink(dir / "database.dat").string());
+}
+
+TEST(dbmake_real_faults, a_fifo_is_refused_before_anything_is_written) {
+  scratch_dir dir;
+  ASSERT_EQ(0, mkfifo((dir / "database.dat").c_str(), 0644));
+  const program_run run = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + not_regular, run.output));
+  EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
 }
 
 TEST(dbmake_real_faults, names_that_cannot_be_opened_end_the_run_after_the_title) {
