@@ -34,6 +34,7 @@ void restore_terminal() {
 // signal, only with the terminal usable again.
 void restore_and_reraise(int signal_number) {
   restore_terminal();
+  remove_unnamed_file_at_a_signal();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
 #include "dos/path_posix.h"
+#include "dos/start_up_posix.h"
 
 namespace {
 
@@ -29,9 +31,20 @@ std::map<int, std::string>& hidden_names() {
   return names;
 }
 
+// The newest hidden name, in a form a signal handler may read.
+char newest_hidden[4096];
+
+void keep_newest_hidden() {
+  const std::string newest = hidden_names().empty() ? "" : hidden_names().rbegin()->second;
+  const std::size_t length = std::min(newest.size(), sizeof newest_hidden - 1);
+  newest.copy(newest_hidden, length);
+  newest_hidden[length] = '\0';
+}
+
 void remove_hidden_names() {
   for (const auto& [fd, name] : hidden_names()) unlink(name.c_str());
   hidden_names().clear();
+  keep_newest_hidden();
 }
 
 dos_error open_refusal(int host_errno, const std::string& host_path) {
@@ -85,6 +98,7 @@ open_result create_hidden(const std::string& host_path) {
     if (fd >= 0) {
       if (hidden_names().empty()) std::atexit(remove_hidden_names);
       hidden_names()[fd] = hidden;
+      keep_newest_hidden();
       return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
     }
     if (errno != EEXIST) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
@@ -98,6 +112,7 @@ dos_error name_hidden(int fd, const std::string& hidden, const std::string& host
   if (link(hidden.c_str(), host_path.c_str()) == 0) {
     unlink(hidden.c_str());
     hidden_names().erase(fd);
+    keep_newest_hidden();
     return dos_error::none;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refusal_from_errno(errno);
@@ -105,6 +120,7 @@ dos_error name_hidden(int fd, const std::string& hidden, const std::string& host
   constexpr unsigned rename_noreplace = 1;
   if (syscall(SYS_renameat2, AT_FDCWD, hidden.c_str(), AT_FDCWD, host_path.c_str(), rename_noreplace) == 0) {
     hidden_names().erase(fd);
+    keep_newest_hidden();
     return dos_error::none;
   }
 #endif
@@ -212,6 +228,7 @@ dos_error dos_close(dos_handle handle) {
   if (const auto hidden = hidden_names().find(fd); hidden != hidden_names().end()) {
     unlink(hidden->second.c_str());
     hidden_names().erase(hidden);
+    keep_newest_hidden();
   }
   // A close interrupted by a signal has still released the descriptor.
   if (close(fd) != 0 && errno != EINTR) return refusal_from_errno(errno);
@@ -301,3 +318,7 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
 }
 
 void use_hidden_names_for_unnamed_files(bool hidden) { no_unnamed_files = hidden; }
+
+void remove_unnamed_file_at_a_signal() {
+  if (newest_hidden[0] != '\0') unlink(newest_hidden);
+}

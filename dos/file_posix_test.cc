@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -294,4 +296,21 @@ TEST(dos_is_device, tells_a_device_or_pipe_from_a_file) {
   EXPECT_TRUE(dos_is_device(device.handle));
   dos_close(file.handle);
   dos_close(device.handle);
+}
+
+TEST(dos_create_unnamed, a_break_leaves_no_hidden_name_behind) {
+  scratch_dir dir;
+  const pid_t child = fork();
+  if (child == 0) {
+    dos_start_up("file_posix_test");
+    use_hidden_names_for_unnamed_files(true);
+    if (dos_create_unnamed(dir / "new.dat").error != dos_error::none) _exit(2);
+    raise(SIGINT);
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGINT, WTERMSIG(status));
+  EXPECT_EQ(0u, entries_in(dir.path));
 }
