@@ -1,5 +1,8 @@
 #!/bin/sh
 # Runs a Windows program under Wine: wine_run.sh program.exe [arguments].
+# wine_run.sh --keep-server SECONDS starts Wine's server for the prefix, to
+# stay that long after its last program ends (a server started under a file
+# size limit could not save the prefix).
 # The prefix is a scratch folder (WINEPREFIX, by default under TMPDIR), made
 # once under a lock so that tests started together share it.
 set -eu
@@ -17,5 +20,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   flock "$WINEPREFIX/.made" sh -c '[ -f "$WINEPREFIX/system.reg" ] || { "$1" wineboot --init && "$2" -w; }' \
     sh "$wine" "$wineserver" </dev/null >/dev/null 2>&1
+fi
+if [ "${1:-}" = --keep-server ]; then
+  "$wineserver" -p"$2" 2>/dev/null || true  # 2: one is running already
+  exit 0
 fi
 exec "$wine" "$@"
