@@ -27,10 +27,12 @@ HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 DWORD saved_mode = 0;
 std::atomic<bool> mode_changed{false};  // a control handler runs on a thread of its own
 
-// Returning FALSE passes the event on, in the end to the default action
-// (ExitProcess with STATUS_CONTROL_C_EXIT), only with the console usable.
-BOOL WINAPI restore_on_event(DWORD) {
+// The platform's break action stays, only with the console usable again:
+// a break ends the process with STATUS_CONTROL_C_EXIT, as Windows' default
+// handler does (Wine's ends it with 0), and a close goes on to the default.
+BOOL WINAPI restore_on_event(DWORD event) {
   restore_console_mode();
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(break_exit_code);
   return FALSE;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-// The exit code of a process that a Ctrl-C or Ctrl-Break ended.
-constexpr UINT control_c_exit = 0xC000013A;
 constexpr int no_event = -1;
 
 std::string name = "dos";
@@ -82,5 +80,5 @@ void dos_resume_breaks() {
   if (noted_event == no_event) return;
   // The run has undone its work; now the break ends it, as it would have.
   restore_console_mode();
-  ExitProcess(control_c_exit);
+  ExitProcess(break_exit_code);
 }

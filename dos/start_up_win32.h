@@ -3,6 +3,9 @@
 
 #include <string>
 
+// The exit code of a process that a Ctrl-C or Ctrl-Break ended.
+inline constexpr unsigned int break_exit_code = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 // The name dos_start_up was given, for the lines on standard error.
 const std::string& program_name();
 
