@@ -62,15 +62,17 @@ void console_device_write(std::string_view bytes) {
 }
 
 int console_device_read_byte() {
-  const bool console = console_device_is_terminal();
+  // Only a line of the console's own editing reads raw keys; otherwise the
+  // console edits the line, and an empty read is its end of input (Ctrl-Z).
+  const bool raw_keys = mode_changed;
   for (;;) {
     unsigned char byte = 0;
     DWORD got = 0;
     const BOOL read = ReadFile(input(), &byte, 1, &got, nullptr);
-    if (read != 0 && got == 1) return console && byte == windows_end_of_file ? end_of_transmission : byte;
-    // A console read that a Ctrl-C cut short: the control handler decides
+    if (read != 0 && got == 1) return raw_keys && byte == windows_end_of_file ? end_of_transmission : byte;
+    // A console read that a Ctrl-C cut short: the control handlers decide
     // what happens, so the line goes on.
-    if (console && (read != 0 || GetLastError() == ERROR_OPERATION_ABORTED)) {
+    if ((raw_keys && read != 0) || (read == 0 && GetLastError() == ERROR_OPERATION_ABORTED)) {
       Sleep(1);
       continue;
     }

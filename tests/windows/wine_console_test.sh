@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The programs on a console under Wine, which gives a program started in a
 # terminal a Windows console over it: tmux types the keys and reads the
-# screen. Checks the console's own line input (echo, the maximum, Backspace,
-# Escape), Ctrl-Z as the end of input, and that Ctrl-C ends the program with
-# STATUS_CONTROL_C_EXIT and leaves the terminal usable.
+# screen. Checks the programs' own line input (echo, the maximum, Backspace)
+# and the console's (dbmake's), Ctrl-Z as the end of input in both, and that
+# Ctrl-C ends a program with STATUS_CONTROL_C_EXIT and leaves the terminal
+# usable, also once a run that held breaks back has finished.
 #
 # Escape cannot be checked here: Wine's console over a terminal takes a lone
 # Escape as the start of a key's sequence and drops it.
@@ -81,6 +82,23 @@ wait_for eof "status-0"
 expect_screen eof "terminating LIBINIT.EXE"
 [ -z "$(ls "$work/eof")" ] || fail "libinit made a file at the end of input: $(ls "$work/eof")"
 
+# dbmake reads its answer as a plain line: the console's own editing
+# applies, and Ctrl-Z then Enter is its end of input.
+start dbmake dbmake
+wait_for dbmake "Enter number of maps to be allocated: "
+tmx send-keys -t dbmake "12" BSpace Enter
+wait_for dbmake "status-0"
+expect_screen dbmake "Database created."
+size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
+[ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
+
+start dbeof dbmake
+wait_for dbeof "Enter number of maps to be allocated: "
+tmx send-keys -t dbeof C-z Enter
+wait_for dbeof "status-1"
+size=$(stat -c %s "$work/dbeof/database.dat" 2>/dev/null || echo missing)
+[ "$size" = 0 ] || fail "dbmake wrote $size bytes at the end of input"
+
 # cfgtalvo: Ctrl-C in a line ends the program as a break does, and gives
 # the terminal back with echo and canonical input on.
 start cfgtalvo cfgtalvo
@@ -96,6 +114,15 @@ settings=$(cat "$work/cfgtalvo/stty.out" 2>/dev/null)
 for flag in echo icanon; do
   grep -qE "(^| )$flag( |$)" <<<"$settings" || fail "after Ctrl-C the terminal has no $flag: $settings"
 done
+
+# A break while breaks are held back is noted, and ends the process once
+# they are put back.
+start probe break_probe
+wait_for probe "holding breaks"
+tmx send-keys -t probe C-c
+wait_for probe "status-"
+expect_screen probe "break noted"
+expect_screen probe "status-$((0xC000013A & 0xFF))"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

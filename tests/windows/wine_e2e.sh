@@ -18,7 +18,16 @@ for program in dbmake cfgtalvo libinit; do
 done
 run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# Wine's server must not be started by a program under a case's file size
+# limit, which cannot run then: a libinit waiting for its first answer, on a
+# pipe only a sleep writes to, holds the server up until the script ends.
+mkdir "$scratch/keeper"
+mkfifo "$scratch/keeper.fifo"
+sleep 1200 >"$scratch/keeper.fifo" &
+holder=$!
+(cd "$scratch/keeper" && exec "$run" "$win_bin/libinit.exe") <"$scratch/keeper.fifo" >/dev/null 2>&1 &
+keeper=$!
+trap 'kill $holder; wait $keeper; rm -rf "$scratch"' EXIT
 cases=0
 failures=0
 
@@ -98,7 +107,6 @@ dialogue() {
   base=$scratch/$cases
   mkdir -p "$base/linux" "$base/wine"
   (cd "$base/linux" && $setup) && (cd "$base/wine" && $setup) || { echo "FAIL $program: $what: set-up"; failures=$((failures + 1)); return; }
-  [ -n "$size_limit" ] && "$run" --keep-server 10
   run_side linux "$linux_bin/$program"
   run_side wine "$run" "$win_bin/$program.exe"
   compare "$program: $what"

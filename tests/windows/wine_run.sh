@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under Wine: wine_run.sh program.exe [arguments].
-# wine_run.sh --keep-server SECONDS starts Wine's server for the prefix, to
-# stay that long after its last program ends (a server started under a file
-# size limit could not save the prefix).
+# wine_run.sh --keep-server SECONDS makes the prefix and starts Wine's
+# server, to stay that long after its last program ends.
 # The prefix is a scratch folder (WINEPREFIX, by default under TMPDIR), made
 # once under a lock so that tests started together share it.
 set -eu
