@@ -49,6 +49,9 @@ expect_screen() {
   screen "$pane" | grep -qF -- "$text" || { fail "$pane does not show: $text"; screen "$pane"; }
 }
 
+# What the shell sees of STATUS_CONTROL_C_EXIT.
+break_status=$((0xC000013A & 0xFF))
+
 # Starts PROGRAM in a pane of its own; the shell prints its exit status.
 # Ctrl-Z goes to the program, not to the terminal's job control.
 start() {
@@ -106,8 +109,7 @@ wait_for cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): "
 tmx send-keys -t cfgtalvo "abc" BSpace
 wait_for cfgtalvo "TALVOB.EXE): ab"
 tmx send-keys -t cfgtalvo C-c
-wait_for cfgtalvo "status-"
-expect_screen cfgtalvo "status-$((0xC000013A & 0xFF))"
+wait_for cfgtalvo "status-$break_status"
 tmx send-keys -t cfgtalvo 'stty -a > stty.out; echo stty-$((6 * 7))' Enter
 wait_for cfgtalvo "stty-42"
 settings=$(cat "$work/cfgtalvo/stty.out" 2>/dev/null)
@@ -120,9 +122,8 @@ done
 start probe break_probe
 wait_for probe "holding breaks"
 tmx send-keys -t probe C-c
-wait_for probe "status-"
+wait_for probe "status-$break_status"
 expect_screen probe "break noted"
-expect_screen probe "status-$((0xC000013A & 0xFF))"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
