@@ -263,11 +263,11 @@ dos_error dos_name_file(dos_handle handle, std::string_view path) {
   open_file* file = file_of(handle);
   if (file == nullptr) return refusal_from_win32(ERROR_INVALID_HANDLE);
   if (file->unnamed_path.empty()) return refusal_from_win32(ERROR_INVALID_FUNCTION);
+  if (!set_delete_on_close(file->handle, false)) return last_refusal();
   FILE_BASIC_INFO plain{};  // zero times: left as they are
   plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!set_information(file->handle, FileBasicInfo, &plain, sizeof plain) || !set_delete_on_close(file->handle, false))
-    return last_refusal();
-  if (rename_without_replacing(file->handle, host_path(path))) {
+  if (set_information(file->handle, FileBasicInfo, &plain, sizeof plain) &&
+      rename_without_replacing(file->handle, host_path(path))) {
     file->unnamed_path.clear();
     return dos_error::none;
   }

@@ -104,6 +104,15 @@ TEST(win32_create_new, never_replaces_and_names_match_without_case) {
   EXPECT_EQ(dos_error::file_not_found, dos_remove(dir / "NEW.DAT"));
 }
 
+TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
+  scratch_folder dir;
+  // Joined by hand: std::filesystem would read the name in the ANSI code page.
+  const open_result made = dos_create_new(dir.path.string() + "\\\xC3\x84RGER.DAT");  // "ÄRGER.DAT"
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
+}
+
 TEST(win32_open_or_create, creates_when_missing_and_never_truncates) {
   scratch_folder dir;
   open_result first = dos_open_or_create(dir / "database.dat");
