@@ -12,6 +12,8 @@
 
 #include "dos/file.h"
 #include "dos/host_error_win32.h"
+#include "dos/process.h"
+#include "dos/report.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
@@ -202,6 +204,35 @@ TEST(win32_device, the_null_device_is_a_device) {
   ASSERT_EQ(dos_error::none, null_device.error);
   EXPECT_TRUE(dos_is_device(null_device.handle));
   dos_close(null_device.handle);
+}
+
+TEST(win32_report, tells_each_reason_on_one_line_of_its_own) {
+  scratch_folder dir;
+  write_whole(dir / "RO.DAT", "");
+  ASSERT_NE(0, SetFileAttributesW((dir.path / "RO.DAT").c_str(), FILE_ATTRIBUTE_READONLY));
+  const HANDLE log = CreateFileW((dir.path / "ERR.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, log);
+  const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, log);
+  dos_start_up("probe");
+  dos_open(dir / "MISSING.DAT");
+  dos_report_last_error("MISSING.DAT");
+  dos_open(dir / "RO.DAT");
+  dos_report_last_error("RO.DAT");
+  dos_report("X.DAT", "own reason");
+  SetStdHandle(STD_ERROR_HANDLE, standard_error);
+  CloseHandle(log);
+
+  const std::string text = read_whole(dir / "ERR.TXT").value_or("");
+  const std::string first = "probe: MISSING.DAT: ";
+  const std::string rest = "probe: RO.DAT: Read-only file\nprobe: X.DAT: own reason\n";
+  ASSERT_TRUE(text.starts_with(first) && text.ends_with(rest)) << escaped(text);
+  // The system's words for a missing file, without its full stop or CR LF.
+  const std::string reason = text.substr(first.size(), text.size() - first.size() - rest.size());
+  EXPECT_GT(reason.size(), 1u) << escaped(text);
+  EXPECT_TRUE(reason.ends_with('\n') && reason.find('\r') == std::string::npos && !reason.ends_with(".\n"))
+      << escaped(text);
 }
 
 TEST(dos_error_from_win32, keeps_the_low_codes_windows_shares_with_ms_dos) {
