@@ -18,6 +18,7 @@ if ! command -v tmux >/dev/null; then
   exit 77
 fi
 run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/talvo-wineprefix}"  # wine_run.sh's, for the panes too
 "$run" --keep-server 10  # the prefix, made before any pane waits on it
 
 work=$(mktemp -d)
