@@ -62,7 +62,8 @@ bool disk_full(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HAN
 // whoever asks; Wine run by root would let the first through.
 dos_error writable_or_refusal(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info) == 0) return GetFileType(handle) == FILE_TYPE_DISK ? last_refusal() : dos_error::none;
+  if (GetFileInformationByHandle(handle, &info) == 0)
+    return GetFileType(handle) == FILE_TYPE_DISK ? last_refusal() : dos_error::none;  // a device: no attributes
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refusal_from_win32(ERROR_ACCESS_DENIED);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
     return refusal_with_reason(dos_error::access_denied, "Read-only file");

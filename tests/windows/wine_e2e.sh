@@ -81,7 +81,8 @@ compare() {
   else
     while read -r type name; do
       [ "$type" = f ] || continue
-      cmp -s "$base/linux/$name" "$base/wine/$name" || problems+=("$name: $(cmp "$base/linux/$name" "$base/wine/$name" 2>&1)")
+      cmp -s "$base/linux/$name" "$base/wine/$name" ||
+        problems+=("$name: $(cmp "$base/linux/$name" "$base/wine/$name" 2>&1)")
     done < <(listing "$base/linux")
   fi
   # The reasons are the hosts' own words; who and which file are not.
@@ -106,7 +107,11 @@ dialogue() {
   cases=$((cases + 1))
   base=$scratch/$cases
   mkdir -p "$base/linux" "$base/wine"
-  (cd "$base/linux" && $setup) && (cd "$base/wine" && $setup) || { echo "FAIL $program: $what: set-up"; failures=$((failures + 1)); return; }
+  if ! (cd "$base/linux" && $setup) || ! (cd "$base/wine" && $setup); then
+    echo "FAIL $program: $what: set-up"
+    failures=$((failures + 1))
+    return
+  fi
   run_side linux "$linux_bin/$program"
   run_side wine "$run" "$win_bin/$program.exe"
   compare "$program: $what"
