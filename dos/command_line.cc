@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/console_device.h"
-#include "dos/start_up_posix.h"
+#include "dos/program_name.h"
 
 namespace {
 

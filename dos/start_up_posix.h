@@ -3,8 +3,8 @@
 
 #include <string>
 
-// The name dos_start_up was given, for the lines on standard error.
-const std::string& program_name();
+#include "dos/program_name.h"
+
 
 // Puts the terminal's settings back at exit and on a break or a kill, and
 // ends an open last line on a terminal at exit (console_posix.cc).

@@ -1,0 +1,306 @@
+// MS-DOS file handles on Win32 file handles.
+//
+// Handles are numbered from 5, as on MS-DOS, whose handles 0 to 4 are the
+// standard devices; each number stands for a Win32 HANDLE in a small table.
+#include <windows.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dos/file.h"
+#include "dos/host_error_win32.h"
+#include "dos/path_win32.h"
+
+namespace {
+
+constexpr int first_handle = 5;
+
+// Other runs may open the file too, as on POSIX: the lock, not the sharing
+// mode, tells them apart.
+constexpr DWORD shared = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+struct open_file {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::wstring unnamed_path;  // a file of dos_create_unnamed not named yet
+};
+
+std::vector<open_file>& files() {
+  static std::vector<open_file> table;
+  return table;
+}
+
+dos_handle add_file(HANDLE handle, std::wstring unnamed_path = {}) {
+  std::vector<open_file>& table = files();
+  std::size_t slot = 0;
+  while (slot < table.size() && table[slot].handle != INVALID_HANDLE_VALUE) ++slot;
+  if (slot == table.size()) table.emplace_back();
+  table[slot] = open_file{handle, std::move(unnamed_path)};
+  return static_cast<dos_handle>(first_handle + static_cast<int>(slot));
+}
+
+open_file* file_of(dos_handle handle) {
+  const int slot = static_cast<int>(handle) - first_handle;
+  if (slot < 0 || static_cast<std::size_t>(slot) >= files().size()) return nullptr;
+  open_file& file = files()[static_cast<std::size_t>(slot)];
+  return file.handle == INVALID_HANDLE_VALUE ? nullptr : &file;
+}
+
+HANDLE host_of(dos_handle handle) {
+  const open_file* file = file_of(handle);
+  return file == nullptr ? INVALID_HANDLE_VALUE : file->handle;
+}
+
+dos_error last_refusal() { return refusal_from_win32(GetLastError()); }
+io_result failed() { return io_result{-1, last_refusal()}; }
+open_result refused(dos_error error) { return open_result{dos_handle::none, error, false}; }
+
+bool disk_full(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
+
+// MS-DOS refuses to open a read-only file or a directory for writing,
+// whoever asks; Wine run by root would let the first through.
+dos_error writable_or_refusal(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0)
+    return GetFileType(handle) == FILE_TYPE_DISK ? last_refusal() : dos_error::none;  // a device: no attributes
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refusal_from_win32(ERROR_ACCESS_DENIED);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return refusal_with_reason(dos_error::access_denied, "Read-only file");
+  return dos_error::none;
+}
+
+open_result open_for_writing(std::string_view path, DWORD disposition) {
+  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, shared, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
+  if (disposition == OPEN_EXISTING) {
+    if (const dos_error refusal = writable_or_refusal(handle); refusal != dos_error::none) {
+      CloseHandle(handle);
+      return refused(refusal);
+    }
+  }
+  return open_result{add_file(handle), dos_error::none, disposition == CREATE_NEW};
+}
+
+bool set_information(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, void* info, std::size_t size) {
+  return SetFileInformationByHandle(handle, kind, info, static_cast<DWORD>(size)) != 0;
+}
+
+bool set_end_of_file(HANDLE handle, std::int64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  return set_information(handle, FileEndOfFileInfo, &end, sizeof end);
+}
+
+// A file marked for deletion goes when its last handle closes, the process
+// killed included; the mark, unlike FILE_FLAG_DELETE_ON_CLOSE, can be taken
+// back (Windows and Wine alike).
+bool set_delete_on_close(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return set_information(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Renames the open file; never replaces what `target` already names.
+bool rename_without_replacing(HANDLE handle, const std::wstring& target) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0) return false;
+  full.resize(length);
+  const std::size_t name_bytes = full.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes, 0);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(rename->FileName, full.data(), name_bytes);
+  return set_information(handle, FileRenameInfo, rename, buffer.size());
+}
+
+}  // namespace
+
+open_result dos_open(std::string_view path) { return open_for_writing(path, OPEN_EXISTING); }
+
+open_result dos_open_for_reading(std::string_view path) {
+  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
+  return open_result{add_file(handle), dos_error::none, false};
+}
+
+open_result dos_create_new(std::string_view path) { return open_for_writing(path, CREATE_NEW); }
+
+open_result dos_open_or_create(std::string_view path) {
+  open_result result = open_for_writing(path, OPEN_EXISTING);
+  if (result.error != dos_error::file_not_found) return result;
+  result = open_for_writing(path, CREATE_NEW);
+  if (result.error == dos_error::file_exists) result = open_for_writing(path, OPEN_EXISTING);  // made meanwhile
+  return result;
+}
+
+io_result dos_file_length(dos_handle handle) {
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(host_of(handle), &size) == 0) return failed();
+  return io_result{size.QuadPart, dos_error::none};
+}
+
+io_result dos_seek(dos_handle handle, std::int32_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  LARGE_INTEGER at{};
+  if (SetFilePointerEx(host_of(handle), to, &at, FILE_BEGIN) == 0) return failed();
+  return io_result{at.QuadPart, dos_error::none};
+}
+
+io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, MAXDWORD));
+    if (ReadFile(host_of(handle), buffer.data() + done, asked, &got, nullptr) == 0) {
+      if (done == 0) return failed();
+      last_refusal();
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return io_result{static_cast<std::int64_t>(done), dos_error::none};
+}
+
+io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    DWORD written = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, MAXDWORD));
+    if (WriteFile(host_of(handle), buffer.data() + done, asked, &written, nullptr) == 0) {
+      // As on MS-DOS, a full disk is a short count, not a refusal.
+      const DWORD code = GetLastError();
+      if (done == 0 && !disk_full(code)) return io_result{-1, refusal_from_win32(code)};
+      refusal_from_win32(code);
+      break;
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return io_result{static_cast<std::int64_t>(done), dos_error::none};
+}
+
+dos_error dos_close(dos_handle handle) {
+  open_file* file = file_of(handle);
+  if (file == nullptr) return refusal_from_win32(ERROR_INVALID_HANDLE);
+  const HANDLE host = file->handle;
+  const std::wstring unnamed_path = std::move(file->unnamed_path);
+  *file = open_file{};
+  const bool closed = CloseHandle(host) != 0;
+  const DWORD code = GetLastError();
+  // Marked for deletion already; this only covers a mark that was refused.
+  if (!unnamed_path.empty()) DeleteFileW(unnamed_path.c_str());
+  return closed ? dos_error::none : refusal_from_win32(code);
+}
+
+bool dos_is_device(dos_handle handle) {
+  const HANDLE host = host_of(handle);
+  return host != INVALID_HANDLE_VALUE && GetFileType(host) != FILE_TYPE_DISK;
+}
+
+dos_error dos_remove(std::string_view path) {
+  if (DeleteFileW(host_path(path).c_str()) == 0) return last_refusal();
+  return dos_error::none;
+}
+
+// Windows locks are mandatory: while one is held, no other handle, of this
+// process or another, can read or write the locked bytes.
+dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  // "To the end, however far it grows": as far as a file position goes.
+  const std::uint64_t span = static_cast<std::uint64_t>(
+      length != 0 ? length : std::numeric_limits<std::int64_t>::max() - offset);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & MAXDWORD);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  if (LockFileEx(host_of(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 static_cast<DWORD>(span & MAXDWORD), static_cast<DWORD>(span >> 32), &at) != 0)
+    return dos_error::none;
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+    return refusal_with_reason(dos_error::lock_violation, "in use by another run");
+  return refusal_from_win32(code);
+}
+
+// Windows has no O_TMPFILE: the file is made hidden beside its future name,
+// marked for deletion so that no ending but a power cut leaves it behind,
+// and renamed by its handle when it is named.
+open_result dos_create_unnamed(std::string_view path) {
+  const std::wstring target = host_path(path);
+  const std::size_t name_at = name_start(target);
+  static unsigned attempt = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::wstring hidden = target.substr(0, name_at) + L"~" + target.substr(name_at) + L"." +
+                                std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt++) + L".tmp";
+    const HANDLE handle =
+        CreateFileW(hidden.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shared | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      if (!set_delete_on_close(handle, true)) {
+        const dos_error refusal = last_refusal();
+        CloseHandle(handle);
+        DeleteFileW(hidden.c_str());
+        return refused(refusal);
+      }
+      return open_result{add_file(handle, hidden), dos_error::none, true};
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return refused(refusal_from_win32(code));
+  }
+  return refused(refusal_from_win32(ERROR_FILE_EXISTS));
+}
+
+dos_error dos_name_file(dos_handle handle, std::string_view path) {
+  open_file* file = file_of(handle);
+  if (file == nullptr) return refusal_from_win32(ERROR_INVALID_HANDLE);
+  if (file->unnamed_path.empty()) return refusal_from_win32(ERROR_INVALID_FUNCTION);
+  if (!set_delete_on_close(file->handle, false)) return last_refusal();
+  FILE_BASIC_INFO plain{};  // zero times: left as they are
+  plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (set_information(file->handle, FileBasicInfo, &plain, sizeof plain) &&
+      rename_without_replacing(file->handle, host_path(path))) {
+    file->unnamed_path.clear();
+    return dos_error::none;
+  }
+  const dos_error refusal = last_refusal();
+  set_delete_on_close(file->handle, true);  // still unnamed: closing removes it
+  return refusal;
+}
+
+dos_error dos_flush(dos_handle handle) {
+  if (FlushFileBuffers(host_of(handle)) == 0) return last_refusal();
+  return dos_error::none;
+}
+
+// NTFS journals its directories: a name is on disk with the metadata
+// FlushFileBuffers commits, and Windows cannot flush a directory by itself.
+dos_error dos_flush_directory_of(std::string_view) { return dos_error::none; }
+
+dos_error dos_set_length(dos_handle handle, std::int64_t length) {
+  if (!set_end_of_file(host_of(handle), length)) return last_refusal();
+  return dos_error::none;
+}
+
+dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  const HANDLE host = host_of(handle);
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(host, &size) == 0) return last_refusal();
+  const std::int64_t end = offset + length;
+  if (end <= size.QuadPart) return dos_error::none;  // Windows files have no holes to fill
+  // An allocation smaller than the file would cut it, hence the test above.
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = end;
+  if (!set_information(host, FileAllocationInfo, &allocation, sizeof allocation)) return last_refusal();
+  if (!set_end_of_file(host, end)) return last_refusal();
+  return dos_error::none;
+}

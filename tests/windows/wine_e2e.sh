@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The three programs' dialogues under Wine, byte for byte against the Linux
+# build, which the Linux end-to-end tests hold to the written-out goldens:
+# each case sets up two folders alike, runs the Linux program in one and the
+# Windows program (under Wine, answers from a pipe) in the other, and
+# compares the transcripts, the exit statuses, the files left behind, and
+# the "program: file:" part of each line on standard error.
+#
+#   wine_e2e.sh WINDOWS_BIN_DIR LINUX_BIN_DIR
+#
+# Exit status 77 (skipped) when there is no Linux build to compare with.
+set -uo pipefail
+
+win_bin=$(cd "$1" && pwd) || exit 2
+linux_bin=$(cd "$2" 2>/dev/null && pwd) || { echo "no Linux build in $2"; exit 77; }
+for program in dbmake cfgtalvo libinit; do
+  [ -x "$linux_bin/$program" ] || { echo "no Linux $program in $linux_bin"; exit 77; }
+done
+run=$(cd "$(dirname "$0")" && pwd)/wine_run.sh
+scratch=$(mktemp -d)
+# Wine's server must not be started by a program under a case's file size
+# limit, which cannot run then: a libinit waiting for its first answer, on a
+# pipe only a sleep writes to, holds the server up until the script ends.
+mkdir "$scratch/keeper"
+mkfifo "$scratch/keeper.fifo"
+sleep 1200 >"$scratch/keeper.fifo" &
+holder=$!
+(cd "$scratch/keeper" && exec "$run" "$win_bin/libinit.exe") <"$scratch/keeper.fifo" >/dev/null 2>&1 &
+keeper=$!
+trap 'kill $holder; wait $keeper; rm -rf "$scratch"' EXIT
+cases=0
+failures=0
+
+# --- folder set-ups, run in the folder
+nothing() { :; }
+one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
+read_only_database() { one_map_database && chmod 0444 database.dat; }
+ragged_database() { head -c 1000 /dev/zero >database.dat; }
+zero_block_0() { head -c 1024 /dev/zero >database.dat; }
+test_executable() { "$run" "$win_bin/write_test_executable.exe" "$@"; }
+executable_in_bin() { mkdir Bin && (cd Bin && test_executable TALVO.EXE); }
+executable_here() { test_executable TALVO.EXE; }
+read_only_executable() { test_executable TALVO.EXE && chmod 0444 TALVO.EXE; }
+short_executable() { test_executable TALVO.EXE 20000; }
+lower_case_folder() { mkdir sub; }
+existing_library() { printf '\7\10\11' >lib.dat; }
+folder_named_lib() { mkdir LIB.DAT; }
+read_only_library() { printf '\1\2' >LIB.DAT && chmod 0444 LIB.DAT; }
+
+# run_side SIDE COMMAND...: the program in $base/SIDE with $input on a pipe
+# (or no standard input at all when $input is "<closed>"), under $limit
+# bytes of file size when set; SIGXFSZ is ignored, as dos_start_up does on
+# Linux, so that Wine too sees a full disk.
+run_side() {
+  local side=$1
+  shift
+  (
+    cd "$base/$side" || exit 2
+    trap '' XFSZ
+    limit=()
+    [ -n "$size_limit" ] && limit=(prlimit --fsize="$size_limit" --)
+    if [ "$input" = "<closed>" ]; then
+      "${limit[@]}" "$@" <&- >"$base/$side.out" 2>"$base/$side.err"
+    else
+      printf '%b' "$input" | "${limit[@]}" "$@" >"$base/$side.out" 2>"$base/$side.err"
+    fi
+    echo $? >"$base/$side.status"
+  )
+}
+
+# Every entry under a folder: type and name, then each file's bytes.
+listing() { (cd "$1" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort); }
+
+compare() {
+  local what=$1 problems=()
+  cmp -s "$base/linux.out" "$base/wine.out" || problems+=("transcript: $(cmp "$base/linux.out" "$base/wine.out" 2>&1)")
+  cmp -s "$base/linux.status" "$base/wine.status" ||
+    problems+=("exit status: linux $(cat "$base/linux.status"), wine $(cat "$base/wine.status")")
+  if [ "$(listing "$base/linux")" != "$(listing "$base/wine")" ]; then
+    problems+=("files: linux [$(listing "$base/linux" | tr '\n' ' ')] wine [$(listing "$base/wine" | tr '\n' ' ')]")
+  else
+    while read -r type name; do
+      [ "$type" = f ] || continue
+      cmp -s "$base/linux/$name" "$base/wine/$name" ||
+        problems+=("$name: $(cmp "$base/linux/$name" "$base/wine/$name" 2>&1)")
+    done < <(listing "$base/linux")
+  fi
+  # The reasons are the hosts' own words; who and which file are not.
+  [ "$(cut -d: -f1-2 "$base/linux.err")" = "$(cut -d: -f1-2 "$base/wine.err")" ] ||
+    problems+=("standard error: linux [$(cat "$base/linux.err")] wine [$(cat "$base/wine.err")]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   $what"
+    return
+  fi
+  failures=$((failures + 1))
+  echo "FAIL $what"
+  printf '     %s\n' "${problems[@]}"
+  echo "     linux transcript: $(od -An -c "$base/linux.out" | tr -s ' \n' ' ' | tail -c 300)"
+  echo "     wine transcript:  $(od -An -c "$base/wine.out" | tr -s ' \n' ' ' | tail -c 300)"
+}
+
+# dialogue PROGRAM WHAT SETUP INPUT [SIZE_LIMIT]
+dialogue() {
+  local program=$1 what=$2 setup=$3
+  input=$4
+  size_limit=${5:-}
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/linux" "$base/wine"
+  if ! (cd "$base/linux" && $setup) || ! (cd "$base/wine" && $setup); then
+    echo "FAIL $program: $what: set-up"
+    failures=$((failures + 1))
+    return
+  fi
+  run_side linux "$linux_bin/$program"
+  run_side wine "$run" "$win_bin/$program.exe"
+  compare "$program: $what"
+}
+
+dialogue dbmake "a new database of 1 map" nothing '1\n'
+dialogue dbmake "a new database of 2 maps, CR LF answer" nothing '2\r\n'
+dialogue dbmake "an expansion" one_map_database '2\n'
+dialogue dbmake "a read-only database is refused" read_only_database '1\n'
+dialogue dbmake "a file of part blocks is refused" ragged_database '1\n'
+dialogue dbmake "a file without a map block is refused" zero_block_0 '1\n'
+dialogue dbmake "too many maps" nothing '4097\n'
+dialogue dbmake "no number" nothing 'x\n'
+dialogue dbmake "end of input" nothing ''
+dialogue dbmake "no standard input" nothing '<closed>'
+dialogue dbmake "a full disk in a new database is cut back" nothing '2\n' $((700 * 1024 + 100))
+dialogue dbmake "a full disk in an expansion is cut back" one_map_database '2\n' $((1000 * 1024))
+
+dialogue cfgtalvo "the whole dialogue, saved" executable_in_bin \
+  'bin\\talvo.exe\n40000\nd\ny\nc:\\r\\lib.dat\n\ny\nerr.msg\ny\n2\n1bh\n12\nn\ny\n\n12\n'
+dialogue cfgtalvo "Enter at every question" executable_here 'TALVO.EXE\n\n\n\n\n\n\n\n\n\n\n\n\n'
+dialogue cfgtalvo "a read-only executable is refused" read_only_executable 'TALVO.EXE\n\n'
+dialogue cfgtalvo "a file too short for the block" short_executable 'TALVO.EXE\n\n'
+dialogue cfgtalvo "a missing executable" nothing 'NONE.EXE\n\n'
+dialogue cfgtalvo "an answer past the maximum" executable_here 'TALVO.EXE\n1234567890123456789012345678901234567890123\n\n'
+dialogue cfgtalvo "end of input at once" executable_here ''
+dialogue cfgtalvo "end of input in the dialogue" executable_here 'TALVO.EXE\n1\n'
+
+dialogue libinit "ROUTINES.DAT by default" nothing 'y\n\n'
+dialogue libinit "a lower-case name" nothing 'y\nlib.dat\n'
+dialogue libinit "a folder found without case, '/'" lower_case_folder 'y\nSUB/other.dat\n'
+dialogue libinit "a folder found without case, '\\'" lower_case_folder 'y\nSUB\\other.dat\n'
+dialogue libinit "an existing file is never replaced" existing_library 'y\nLIB.DAT\nn\n'
+dialogue libinit "a folder is refused" folder_named_lib 'y\nlib.dat\nn\n'
+dialogue libinit "a read-only file is refused" read_only_library 'y\nlib.dat\nn\n'
+dialogue libinit "a missing folder" nothing 'y\nnodir/lib.dat\nn\n'
+dialogue libinit "no library wanted" nothing 'n\n'
+dialogue libinit "end of input" nothing ''
+dialogue libinit "a full disk in the first block" nothing 'y\n\n' 1000
+dialogue libinit "a full disk in the third block" nothing 'y\n\n' 2500
+
+echo "$((cases - failures)) of $cases dialogues the same on Wine as on Linux"
+[ "$failures" -eq 0 ]
