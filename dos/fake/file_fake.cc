@@ -52,10 +52,17 @@ std::optional<injected_fault> begin(op kind, std::int64_t count) {
   s.trace.push_back(op_record{kind, count, dos_error::none});
   const auto it = s.faults.find(k);
   if (it == s.faults.end()) return std::nullopt;
-  if (it->second.what == fault::kill) throw killed{};
+  // A process that dies lets go of its handles, and so of its locks.
+  if (it->second.what == fault::kill) {
+    s.handles.clear();
+    throw killed{};
+  }
   if (it->second.what == fault::interrupt) {
     // A break the run does not hold back ends the process where it is.
-    if (!s.deferring_breaks) throw killed{};
+    if (!s.deferring_breaks) {
+      s.handles.clear();
+      throw killed{};
+    }
     s.break_noted = true;
     return std::nullopt;
   }
