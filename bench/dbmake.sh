@@ -143,8 +143,8 @@ for maps in "${sizes[@]}"; do
   best_db= best_floor= floor_by= best_dd=
   for ((run = 1; run <= runs; run++)); do
     best_db=$(best_of "$(dbmake_once "$maps")" "$best_db")
-    for spec in "${engines[@]}"; do
-      read -r engine direct <<<"$spec"
+    for engine_choice in "${engines[@]}"; do
+      read -r engine direct <<<"$engine_choice"
       ms=$(fio_once "$maps" "$engine" "$direct")
       [ -n "$ms" ] || continue
       if [ "$(best_of "$ms" "$best_floor")" = "$ms" ]; then best_floor=$ms floor_by=$engine; fi

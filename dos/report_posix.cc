@@ -7,19 +7,14 @@
 
 #include "dos/host_error_posix.h"
 #include "dos/report.h"
-#include "dos/start_up_posix.h"
+#include "dos/report_line.h"
 
 namespace {
 
 std::string last_reason = "unknown error";
 
 void write_error_line(std::string_view file, std::string_view reason) {
-  std::string line = program_name();
-  line += ": ";
-  line += file;
-  line += ": ";
-  line += reason;
-  line += '\n';
+  const std::string line = report_line(file, reason);
   std::size_t done = 0;
   while (done < line.size()) {
     const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);

@@ -6,6 +6,7 @@
 #include "dos/host_error_win32.h"
 #include "dos/path_win32.h"
 #include "dos/report.h"
+#include "dos/report_line.h"
 #include "dos/start_up_win32.h"
 
 namespace {
@@ -29,14 +30,8 @@ std::string reason_for(DWORD code) {
   return utf8_from_wide(reason);
 }
 
-// "\n" alone ends the line, as on Linux, so that scripts read the same bytes.
 void write_error_line(std::string_view file, std::string_view reason) {
-  std::string line = program_name();
-  line += ": ";
-  line += file;
-  line += ": ";
-  line += reason;
-  line += '\n';
+  const std::string line = report_line(file, reason);
   std::size_t done = 0;
   while (done < line.size()) {
     DWORD written = 0;
