@@ -131,6 +131,7 @@ step undo_unfinished_run() {
   }
   const auto record = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
   const io_result size = dos_file_length(run.database);
+  if (size.count < 0) return refuse_with_reason(undo_error);
   // Torn before it reached the disk, nothing was written yet; a file
   // shorter than the record says is not the one it was made for.
   if (!record || size.count < record->starting_length) {

@@ -535,7 +535,7 @@ TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
     prepare(left, "1\n");
     fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
   };
-  for (const op failing : {op::set_length, op::write, op::flush, op::remove}) {
+  for (const op failing : {op::length, op::set_length, op::write, op::flush, op::remove}) {
     leave_killed_run();
     finish_run();
     const std::optional<std::size_t> at = fake_dos::nth(failing, 0);
