@@ -25,7 +25,6 @@ enum class dos_handle : int { none = -1 };
 struct open_result {
   dos_handle handle = dos_handle::none;
   dos_error error = dos_error::none;
-  bool created = false;  // dos_open_or_create only: this call made the file
 };
 
 // A transfer or position result: `count` bytes moved (or the new position);
@@ -64,10 +63,6 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
 
 // Closes the handle.
 dos_error dos_close(dos_handle handle);
-
-// Opens a file for reading and writing, creating it when missing; an
-// existing file is never truncated.
-open_result dos_open_or_create(std::string_view path);
 
 // Whether the handle is a character device, a pipe or a socket rather than
 // a file on disk (MS-DOS: IOCTL "get device information", bit 7).

@@ -229,7 +229,7 @@ TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
     EXPECT_NE(fake_dos::op::open, r.kind);
     EXPECT_NE(fake_dos::op::write, r.kind);
     EXPECT_NE(fake_dos::op::create_new, r.kind);
-    EXPECT_NE(fake_dos::op::open_or_create, r.kind);
+    EXPECT_NE(fake_dos::op::create_unnamed, r.kind);
   }
   EXPECT_EQ(0u, fake_dos::open_handles());
 }

@@ -35,7 +35,6 @@ enum class op : std::uint8_t {
   open,
   open_for_reading,
   create_new,
-  open_or_create,
   create_unnamed,
   name_file,
   remove,

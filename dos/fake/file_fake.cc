@@ -99,9 +99,9 @@ dos_error refuse_path(const fake_path& path) {
 
 io_result fail(dos_error error) { return io_result{-1, finish(error)}; }
 
-open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error), false}; }
+open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error)}; }
 
-open_result refuse_open(const fake_path& path) { return open_result{dos_handle::none, refuse_path(path), false}; }
+open_result refuse_open(const fake_path& path) { return open_result{dos_handle::none, refuse_path(path)}; }
 
 int new_inode() {
   auto& s = state();
@@ -110,12 +110,12 @@ int new_inode() {
   return inode;
 }
 
-open_result grant(int inode, const std::string& path, bool writable, bool created) {
+open_result grant(int inode, const std::string& path, bool writable) {
   auto& s = state();
   const int h = s.next_handle++;
   s.handles[h] = open_file{inode, path, 0, writable, -1, 0};
   finish(dos_error::none);
-  return open_result{static_cast<dos_handle>(h), dos_error::none, created};
+  return open_result{static_cast<dos_handle>(h), dos_error::none};
 }
 
 open_file* find_handle(dos_handle handle) {
@@ -220,7 +220,7 @@ open_result open_existing(std::string_view path, op kind, bool writable) {
   const std::optional<int> inode = inode_named(name);
   if (!inode) return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   if (writable && s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-  return grant(*inode, name, writable, false);
+  return grant(*inode, name, writable);
 }
 
 }  // namespace
@@ -357,24 +357,7 @@ open_result dos_create_new(std::string_view path) {
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
   const int inode = new_inode();
   link_name(name, inode);
-  return grant(inode, name, true, true);
-}
-
-open_result dos_open_or_create(std::string_view path) {
-  const fake_path named = name_of(path);
-  const std::string& name = named.name;
-  if (const auto f = begin(op::open_or_create, 0)) return refuse(f->error);
-  if (named.error != dos_error::none) return refuse_open(named);
-  auto& s = state();
-  if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
-  if (const std::optional<int> inode = inode_named(name)) {
-    if (s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-    return grant(*inode, name, true, false);
-  }
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  const int inode = new_inode();
-  link_name(name, inode);
-  return grant(inode, name, true, true);
+  return grant(inode, name, true);
 }
 
 open_result dos_create_unnamed(std::string_view path) {
@@ -384,7 +367,7 @@ open_result dos_create_unnamed(std::string_view path) {
   if (named.error != dos_error::none) return refuse_open(named);
   if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  return grant(new_inode(), name, true, true);
+  return grant(new_inode(), name, true);
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {
