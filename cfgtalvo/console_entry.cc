@@ -49,10 +49,10 @@ void reset_answer_buffer() {
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
 void read_line(std::span<std::uint8_t> record) {
-  const line_input got = dos_read_line(record);
-  if (got == line_input::line) return;
+  const line_outcome got = dos_read_buffered_line(record);
+  if (got == line_outcome::line) return;
   print_line_break();
-  if (got == line_input::too_long) {
+  if (got == line_outcome::too_long) {
     const std::size_t room = record.size() > line_record_text ? record.size() - line_record_text - 1 : 0;
     const std::size_t limit = std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
     dos_report("standard input", "answer longer than the " + std::to_string(limit) + " characters this question takes");

@@ -223,13 +223,13 @@ step check_existing_file() {
 step ask_count() {
   dos_write_text_number(map_size_warning, static_cast<std::int32_t>(block_size));
   dos_write_text(run.starting_length != 0 ? expand_prompt : allocate_prompt);
-  const input_line got = dos_read_input_line(run.answer_line);
+  const plain_line got = dos_read_plain_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
-  if (got.outcome == line_input::too_long) {
+  if (got.outcome == line_outcome::too_long) {
     dos_report("standard input", too_long_answer);
     return step::stop;
   }
-  if (got.outcome != line_input::line) return step::stop;
+  if (got.outcome != line_outcome::line) return step::stop;
   run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
   if (run.maps_asked < 1) return step::stop;
   const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);

@@ -153,24 +153,24 @@ creation name_library(std::string_view path) {
 // End of input is no answer at all, never an empty one; a script's answer
 // longer than its field is never cut into a shorter one.
 bool read_whole_answer(std::uint8_t maximum) {
-  const line_input got = read_upper_line(maximum);
-  if (got == line_input::too_long)
+  const line_outcome got = read_upper_line(maximum);
+  if (got == line_outcome::too_long)
     dos_report("standard input",
                "answer longer than the " + std::to_string(maximum - 1) + " characters this question takes");
-  return got == line_input::line;
+  return got == line_outcome::line;
 }
 
 }  // namespace
 
-line_input read_upper_line(std::uint8_t maximum) {
+line_outcome read_upper_line(std::uint8_t maximum) {
   line_buffer[line_record_max] = maximum;
-  const line_input got = dos_read_line(line_buffer);
-  if (got != line_input::line) return got;
+  const line_outcome got = dos_read_buffered_line(line_buffer);
+  if (got != line_outcome::line) return got;
   const std::size_t end = line_record_text + std::min<std::size_t>(answer_count(), line_buffer.size() - line_record_text - 1);
   for (std::size_t at = line_record_text; at < end; ++at)
     if (line_buffer[at] >= 'a' && line_buffer[at] <= 'z') line_buffer[at] = static_cast<std::uint8_t>(line_buffer[at] - ('a' - 'A'));
   line_buffer[end] = 0;
-  return line_input::line;
+  return line_outcome::line;
 }
 
 void seek_block() {

@@ -10,7 +10,7 @@
 // Reads one answer into the line buffer with `maximum` characters allowed,
 // the closing carriage return included; folds a to z to upper case and puts
 // a zero byte where the carriage return was.
-line_input read_upper_line(std::uint8_t maximum);
+line_outcome read_upper_line(std::uint8_t maximum);
 
 // Sets the new file's position to the current block number * 1024; on a
 // failure prints its message and ends the run.

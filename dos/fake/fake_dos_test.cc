@@ -44,8 +44,8 @@ TEST(fake_dos, console_is_scripted_and_exit_is_caught) {
   fake_dos::reset();
   fake_dos::set_input("y\r\n");
   std::array<std::uint8_t, 12> record{10};
-  EXPECT_EQ(line_input::line, dos_read_line(record));
-  EXPECT_EQ(line_input::end_of_input, dos_read_line(record));
+  EXPECT_EQ(line_outcome::line, dos_read_buffered_line(record));
+  EXPECT_EQ(line_outcome::end_of_input, dos_read_buffered_line(record));
   dos_print_message("ok$");
   EXPECT_TRUE(same_bytes("y\rok", fake_dos::output()));
   try {
