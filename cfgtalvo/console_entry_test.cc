@@ -8,6 +8,8 @@
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 // A fresh console with `input` to come and the answer buffer as at start.

@@ -12,6 +12,8 @@
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 constexpr std::string_view exe = "TALVO.EXE";

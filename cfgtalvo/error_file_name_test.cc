@@ -7,6 +7,8 @@
 
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 TEST(pack_error_file_name, directory_entry_form) {

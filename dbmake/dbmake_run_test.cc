@@ -13,6 +13,8 @@
 #include "formats/rollback_record.h"
 #include "tests/support/byte_compare.h"
 
+using namespace dbmake;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

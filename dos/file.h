@@ -14,6 +14,7 @@
 // Creating never replaces an existing file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -34,6 +35,13 @@ struct io_result {
   std::int64_t count = -1;
   dos_error error = dos_error::none;
 };
+
+// The one rule for a transfer: it succeeded only when nothing refused it and
+// it moved every byte asked. (A seek or a length was refused when `error` is
+// set.)
+inline bool transferred_whole(const io_result& result, std::size_t size) {
+  return result.error == dos_error::none && result.count == static_cast<std::int64_t>(size);
+}
 
 // Opens an existing file for reading and writing.
 open_result dos_open(std::string_view path);

@@ -18,6 +18,8 @@
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

@@ -22,6 +22,8 @@
 #include "formats/rollback_record.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace dbmake;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

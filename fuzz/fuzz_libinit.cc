@@ -18,6 +18,8 @@
 #include "libinit/libinit_run.h"
 #include "libinit/library_golden.h"
 
+using namespace libinit;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

@@ -12,6 +12,8 @@
 #include "libinit/library_golden.h"
 #include "tests/support/byte_compare.h"
 
+using namespace libinit;
+
 namespace {
 
 using fake_dos::fault;

@@ -7,8 +7,10 @@
 
 #include "formats/library_layout.h"
 
+namespace libinit {
+
 // The one buffer in which each block is built and from which it is written.
-std::span<const std::uint8_t, block_size> block_buffer();
+std::span<std::uint8_t, block_size> block_buffer();
 
 // Sets all 1024 bytes of the block buffer to zero.
 void clear_block_buffer();
@@ -20,3 +22,5 @@ void fill_bitmap_block();
 void build_header_block();
 void build_bitmap_block();
 void build_p_block();
+
+}  // namespace libinit

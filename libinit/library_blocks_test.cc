@@ -7,6 +7,8 @@
 #include "libinit/library_golden.h"
 #include "tests/support/byte_compare.h"
 
+using namespace libinit;
+
 namespace {
 
 std::vector<std::uint8_t> built() { return {block_buffer().begin(), block_buffer().end()}; }

@@ -15,6 +15,8 @@
 #include "libinit/library_golden.h"
 #include "tests/support/byte_compare.h"
 
+using namespace talvoinfo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

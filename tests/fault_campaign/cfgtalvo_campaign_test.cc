@@ -17,6 +17,8 @@
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

@@ -20,6 +20,8 @@
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
+using namespace dbmake;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

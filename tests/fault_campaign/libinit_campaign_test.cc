@@ -15,6 +15,8 @@
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
+using namespace libinit;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

@@ -13,6 +13,10 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace cfgtalvo;
+using namespace dbmake;
+using namespace libinit;
+
 namespace {
 
 struct program_case {
