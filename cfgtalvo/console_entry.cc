@@ -7,6 +7,7 @@
 #include "dos/process.h"
 #include "dos/report.h"
 
+namespace cfgtalvo {
 namespace {
 
 constexpr std::string_view line_break = "\r\n$";
@@ -17,7 +18,12 @@ constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
 constexpr int exit_input_ended = 1;  // nothing was saved
 
-std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
+// One run's state; a run starts from `run = {}`.
+struct run_state {
+  std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
+};
+
+run_state run;
 
 bool is_letter_h(std::uint8_t c) { return c == 'H' || c == 'h'; }
 
@@ -39,12 +45,22 @@ std::span<const std::uint8_t> counted_bytes(std::span<const std::uint8_t> counte
   return counted.subspan(1, std::min<std::size_t>(counted[0], counted.size() - 1));
 }
 
+// One drive letter A to P (either case) or '*'; empty keeps the drive.
+drive_answer read_drive_answer() {
+  read_answer_line();
+  const auto text = answer_text();
+  if (text.empty()) return drive_answer{answer::keep, 0};
+  if (text.size() > 1) return drive_answer{answer::invalid, 0};
+  const std::uint8_t c = text[0];
+  if (c == '*') return drive_answer{answer::value, drive_star};
+  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
+  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
+  return drive_answer{answer::invalid, 0};
+}
+
 }  // namespace
 
-void reset_answer_buffer() {
-  answer_buffer.fill(0);
-  answer_buffer[line_record_max] = answer_max;
-}
+void reset_answer_buffer() { run = {}; }
 
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
@@ -60,11 +76,11 @@ void read_line(std::span<std::uint8_t> record) {
   dos_exit(exit_input_ended);
 }
 
-void read_answer_line() { read_line(answer_buffer); }
+void read_answer_line() { read_line(run.answer_buffer); }
 
 std::span<const std::uint8_t> answer_text() {
-  const std::size_t count = std::min<std::size_t>(answer_buffer[line_record_count], answer_max - 1);
-  return std::span<const std::uint8_t>(answer_buffer).subspan(line_record_text, count);
+  const std::size_t count = std::min<std::size_t>(run.answer_buffer[line_record_count], answer_max - 1);
+  return std::span<const std::uint8_t>(run.answer_buffer).subspan(line_record_text, count);
 }
 
 std::uint8_t read_answer(std::string_view prompt) {
@@ -89,18 +105,6 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
   dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
   dos_print_message(drive_close);
   return read_drive_answer();
-}
-
-drive_answer read_drive_answer() {
-  read_answer_line();
-  const auto text = answer_text();
-  if (text.empty()) return drive_answer{answer::keep, 0};
-  if (text.size() > 1) return drive_answer{answer::invalid, 0};
-  const std::uint8_t c = text[0];
-  if (c == '*') return drive_answer{answer::value, drive_star};
-  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
-  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
-  return drive_answer{answer::invalid, 0};
 }
 
 number_answer parse_decimal(std::uint8_t limit) {
@@ -187,3 +191,5 @@ void print_codes_hex(std::span<const std::uint8_t> counted) {
 }
 
 void print_line_break() { dos_print_message(line_break); }
+
+}  // namespace cfgtalvo

@@ -53,6 +53,12 @@ std::string answers(const slots& given = {}) {
   return input;
 }
 
+// Where the n-th operation of `kind` falls in a whole run that saves.
+std::size_t index_in_a_save(fake_dos::op kind, std::size_t n) {
+  run_on(test_executable(), answers());
+  return fake_dos::nth(kind, n).value();
+}
+
 std::size_t occurrences(const std::string& text, std::string_view part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -307,13 +313,14 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
     EXPECT_TRUE(r.output.ends_with("TALVOB.EXE): \r"));
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
   }
+  const std::size_t first_read = index_in_a_save(fake_dos::op::read, 0);
   fake_dos::reset();
   fake_dos::add_file(exe, test_executable());
   fake_dos::set_input("talvo.exe\ntalvo.exe\n" + answers().substr(exe.size() + 1));
-  fake_dos::inject(3, fake_dos::fault::refuse, dos_error::read_fault);  // open, lock, seek, read
+  fake_dos::inject(first_read, fake_dos::fault::refuse, dos_error::read_fault);
   EXPECT_EQ(run_cfgtalvo(), exit_saved);
   EXPECT_EQ(occurrences(fake_dos::output(), banner_start), 2u);
-  EXPECT_EQ(fake_dos::count_of(fake_dos::op::close), 1u);
+  EXPECT_EQ(fake_dos::count_of(fake_dos::op::close), 2u);  // the one that failed, and the one saved
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
 }
 
@@ -332,15 +339,15 @@ TEST(dialogue, incompatible_or_short_block_is_left_alone) {
 }
 
 TEST(dialogue, failed_save_is_told_with_exit_one) {
-  // Operations: open 0, lock 1, seek 2, read 3, then at the save seek 4,
-  // read 5 (nobody changed it meanwhile), seek 6, write 7, flush 8.
+  // At the save: a seek and a read (nobody changed it meanwhile), then a
+  // seek, the write and the flush.
   const struct {
     std::size_t op;
     fake_dos::fault what;
-  } cases[] = {{6, fake_dos::fault::refuse},
-               {7, fake_dos::fault::refuse},
-               {7, fake_dos::fault::short_transfer},
-               {8, fake_dos::fault::refuse}};
+  } cases[] = {{index_in_a_save(fake_dos::op::seek, 2), fake_dos::fault::refuse},
+               {index_in_a_save(fake_dos::op::write, 0), fake_dos::fault::refuse},
+               {index_in_a_save(fake_dos::op::write, 0), fake_dos::fault::short_transfer},
+               {index_in_a_save(fake_dos::op::flush, 0), fake_dos::fault::refuse}};
   for (const auto& c : cases) {
     fake_dos::reset();
     fake_dos::add_file(exe, test_executable());
@@ -351,6 +358,20 @@ TEST(dialogue, failed_save_is_told_with_exit_one) {
     EXPECT_EQ(occurrences(fake_dos::output(), "is saved"), 0u);
     EXPECT_TRUE(same_bytes(test_executable(), *fake_dos::file(exe))) << c.op;  // put back as it was
   }
+}
+
+// The block reached the disk, but a failed close may have lost it: never
+// told as saved.
+TEST(dialogue, a_failed_close_after_the_save_is_told_with_exit_one) {
+  const std::size_t close = index_in_a_save(fake_dos::op::close, 0);
+  fake_dos::reset();
+  fake_dos::add_file(exe, test_executable());
+  fake_dos::set_input(answers());
+  fake_dos::inject(close, fake_dos::fault::refuse, dos_error::write_fault);
+  EXPECT_EQ(run_cfgtalvo(), exit_not_saved);
+  EXPECT_TRUE(fake_dos::output().ends_with(not_saved));
+  EXPECT_EQ(occurrences(fake_dos::output(), "is saved"), 0u);
+  EXPECT_TRUE(fake_dos::errors().ends_with(": TALVO.EXE: Write fault\n")) << fake_dos::errors();
 }
 
 TEST(dialogue, end_of_input_at_any_question_writes_nothing) {

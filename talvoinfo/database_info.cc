@@ -9,6 +9,8 @@
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
 
+namespace talvoinfo {
+
 namespace {
 
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
@@ -187,3 +189,5 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   emit_end_file();
   return problems.empty() ? info_outcome::sound : info_outcome::problems;
 }
+
+}  // namespace talvoinfo

@@ -128,6 +128,9 @@ expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std:
     case op::flush:
       // The block as read is written back.
       return {ending::not_saved, not_saved, before};
+    case op::close:
+      // The block is on disk, but a failed close is never told as saved.
+      return {ending::not_saved, not_saved, edited(before)};
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
       return {};
