@@ -55,9 +55,9 @@ run_result run_once(const std::optional<bytes>& initial, const std::string& inpu
 // A file of `blocks` blocks that begins with a 1-map database, the rest
 // filled with a pattern the run must leave alone.
 bytes database_of_blocks(std::size_t blocks) {
-  bytes file = expected::new_database(1);
-  file.resize(blocks * expected::block, 0);
-  for (std::size_t i = expected::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes file = expected_database::new_database(1);
+  file.resize(blocks * expected_database::block, 0);
+  for (std::size_t i = expected_database::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return file;
 }
 
@@ -82,7 +82,7 @@ TEST(dbmake_run, creates_new_databases) {
     EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected::new_database(maps), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::new_database(maps), *r.file));
     EXPECT_EQ(1u, fake_dos::count_of(op::flush_directory));  // the new name is on disk too
     EXPECT_EQ(op::close, fake_dos::trace().back().kind);
   }
@@ -92,7 +92,7 @@ TEST(dbmake_run, an_empty_file_becomes_a_new_database) {
   const run_result r = run_once(bytes{}, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
 }
 
 TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
@@ -107,7 +107,7 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     EXPECT_TRUE(same_bytes(expansion_start(c.blocks) + expanded, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(before.size() + c.maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected::expanded(before, c.maps), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::expanded(before, c.maps), *r.file));
     EXPECT_EQ(1 + c.maps, static_cast<std::size_t>((*r.file)[1022]));
     // Block 0 is written last, after the new map blocks are flushed.
     const auto& trace = fake_dos::trace();
@@ -138,7 +138,7 @@ TEST(dbmake_run, accepts_counts_written_with_blanks_zeros_or_a_long_but_fitting_
   for (const std::string& answer : answers) {
     const run_result r = run_once(std::nullopt, answer + "\n");
     EXPECT_EQ(exit_grown, r.exit_status) << escaped(answer);
-    EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
   }
 }
 
@@ -209,7 +209,7 @@ TEST(dbmake_run, refuses_untouched_a_file_that_is_not_a_database) {
     int blocks;
     std::string message;
   };
-  bytes one_byte_over = expected::new_database(1);
+  bytes one_byte_over = expected_database::new_database(1);
   one_byte_over.push_back(0);
   const refusal_case cases[] = {
       {bytes(1, 1), 0, not_whole},
@@ -245,7 +245,7 @@ TEST(dbmake_run, works_without_reserving_space) {
   const run_result r = finish_run();
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected::new_database(2), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *r.file));
   EXPECT_EQ(2u + 3u, fake_dos::count_of(op::write));  // two groups of zeros, three blocks
 }
 
@@ -400,7 +400,7 @@ TEST(dbmake_run, no_single_or_double_fault_leaves_a_half_made_file_unreported) {
     bytes after;
   };
   const bytes old = database_of_blocks(512);
-  const scenario scenarios[] = {{std::nullopt, expected::new_database(2)}, {old, expected::expanded(old, 2)}};
+  const scenario scenarios[] = {{std::nullopt, expected_database::new_database(2)}, {old, expected_database::expanded(old, 2)}};
   for (const scenario& s : scenarios) {
     run_once(s.before, "2\n");
     const std::size_t clean_ops = fake_dos::operation_count();
@@ -452,7 +452,7 @@ TEST(dbmake_run, each_run_starts_afresh) {
   const bytes old = database_of_blocks(512);
   const run_result r = run_once(old, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
-  EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file));
 }
 
 TEST(dbmake_run, another_run_holding_the_file_is_told_and_nothing_is_written) {
@@ -489,7 +489,7 @@ TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
     bytes record;
     std::string said;  // after the title
   };
-  bytes counted = expected::expanded(old, 2);  // whole, but the record not yet removed
+  bytes counted = expected_database::expanded(old, 2);  // whole, but the record not yet removed
   bytes uncounted = counted;
   uncounted[1022] = 1;
   const leftover_case cases[] = {
@@ -509,7 +509,7 @@ TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
     EXPECT_TRUE(same_bytes(title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded,
                            r.output))
         << c.name;
-    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file)) << c.name;
+    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file)) << c.name;
     EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
   }
 }
@@ -524,7 +524,7 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
     fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
     const run_result r = finish_run();
     EXPECT_EQ(exit_grown, r.exit_status);
-    EXPECT_TRUE(same_bytes(database_there ? expected::expanded(old, 1) : expected::new_database(1), *r.file));
+    EXPECT_TRUE(same_bytes(database_there ? expected_database::expanded(old, 1) : expected_database::new_database(1), *r.file));
     EXPECT_FALSE(fake_dos::file(rollback_record_name));
   }
 }
@@ -532,7 +532,7 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
 TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
   const bytes old = database_of_blocks(512);
   const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
-  const bytes left = expected::expanded(old, 2);
+  const bytes left = expected_database::expanded(old, 2);
   const auto leave_killed_run = [&] {
     prepare(left, "1\n");
     fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
@@ -551,7 +551,7 @@ TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
     // The next run, without the fault, finishes the job.
     const run_result next = finish_run();
     EXPECT_EQ(exit_grown, next.exit_status);
-    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *next.file));
+    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *next.file));
   }
 }
 
@@ -574,7 +574,7 @@ TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
         ended_by_break = true;
       }
       const std::optional<bytes> left = fake_dos::file("database.dat");
-      const bool grown = left && *left == (expansion ? expected::expanded(old, 2) : expected::new_database(2));
+      const bool grown = left && *left == (expansion ? expected_database::expanded(old, 2) : expected_database::new_database(2));
       // Only a break after the last point of return finds the file grown.
       EXPECT_TRUE(ended_by_break) << k;
       EXPECT_TRUE(grown || left == before) << k;

@@ -54,13 +54,13 @@ bool makes_new_database(const scenario& s) { return !s.before || s.before->empty
 
 std::string success_transcript(const scenario& s) {
   if (makes_new_database(s)) return new_start + writing_directory + created;
-  const std::size_t blocks = s.before->size() / expected::block;
+  const std::size_t blocks = s.before->size() / expected_database::block;
   return expansion_start(blocks) + expanded;
 }
 
 bytes grown(const scenario& s) {
-  if (makes_new_database(s)) return expected::new_database(s.maps);
-  return expected::expanded(*s.before, s.maps);
+  if (makes_new_database(s)) return expected_database::new_database(s.maps);
+  return expected_database::expanded(*s.before, s.maps);
 }
 
 void prepare(const scenario& s) {
@@ -74,7 +74,7 @@ void prepare(const scenario& s) {
 // The block that the seek before operation k reached.
 std::int64_t block_of_last_seek(const std::vector<fake_dos::op_record>& trace, std::size_t k) {
   for (std::size_t j = k; j-- > 0;)
-    if (trace[j].kind == op::seek) return trace[j].count / static_cast<std::int64_t>(expected::block);
+    if (trace[j].kind == op::seek) return trace[j].count / static_cast<std::int64_t>(expected_database::block);
   return -1;
 }
 
@@ -114,14 +114,14 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
       return block_failure("Read", block_of_last_seek(trace, k));
     case op::write: {
       if (at.count == static_cast<std::int64_t>(rollback_record_size)) return record_error;
-      if (at.count == static_cast<std::int64_t>(expected::block))
+      if (at.count == static_cast<std::int64_t>(expected_database::block))
         return block_failure("Write", block_of_last_seek(trace, k));
       // A write of the allocation pass: the first block that did not fit.
       std::int64_t written = what == fault::short_transfer ? at.count / 2 : 0;
       for (std::size_t j = 0; j < k; ++j)
-        if (trace[j].kind == op::write && trace[j].count > static_cast<std::int64_t>(expected::block))
+        if (trace[j].kind == op::write && trace[j].count > static_cast<std::int64_t>(expected_database::block))
           written += trace[j].count;
-      const auto old_blocks = static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / expected::block);
+      const auto old_blocks = static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / expected_database::block);
       return allocation_error(old_blocks + written / 1024);
     }
     case op::reserve:
@@ -248,8 +248,8 @@ void run_campaign(const scenario& s, tally& counted) {
 }  // namespace
 
 TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
-  bytes old = expected::new_database(1);
-  for (std::size_t i = 2 * expected::block; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes old = expected_database::new_database(1);
+  for (std::size_t i = 2 * expected_database::block; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
   const scenario scenarios[] = {
       {"new, 1 map", std::nullopt, 1, true},
       {"new, 2 maps", std::nullopt, 2, true},

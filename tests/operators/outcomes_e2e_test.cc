@@ -37,7 +37,7 @@ const std::string all_enter(10, '\n');
 }  // namespace
 
 TEST(outcomes, exit_status_and_reason_for_each_ending) {
-  const auto database = [](const scratch_dir& d) { write_file(d / "database.dat", expected::new_database(1)); };
+  const auto database = [](const scratch_dir& d) { write_file(d / "database.dat", expected_database::new_database(1)); };
   const auto executable = [](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable()); };
   const outcome_case cases[] = {
       {"dbmake creates", "dbmake", [](const scratch_dir&) {}, "1\n", 0, ""},
@@ -47,7 +47,7 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
        1, "dbmake: database.dat: Is a directory\n"},
       {"dbmake: read-only", "dbmake",
        [](const scratch_dir& d) {
-         write_file(d / "database.dat", expected::new_database(1));
+         write_file(d / "database.dat", expected_database::new_database(1));
          chmod((d / "database.dat").c_str(), 0444);
        },
        "1\n", 1, "dbmake: database.dat: Read-only file\n"},

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace golden {
+namespace expected_library {
 
 inline constexpr std::size_t prefix_size = 34;
 
@@ -61,4 +61,4 @@ inline std::vector<std::uint8_t> library() {
   return bytes;
 }
 
-}  // namespace golden
+}  // namespace expected_library
