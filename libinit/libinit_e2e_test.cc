@@ -55,9 +55,10 @@ TEST(libinit_e2e, paths_are_upper_cased_and_every_new_library_is_the_same) {
   // The directory "sub" is found under its upper-cased name SUB.
   const program_run nested = run_program("libinit", "y\nsub/other.dat\n", in(dir));
   EXPECT_EQ(0, nested.exit_code);
+  EXPECT_EQ(0, run_program("libinit", "y\nzoo.dat\n", in(dir)).exit_code);  // the last letter too
   const std::string library = as_string(expected_library::library());
   const std::map<std::string, std::string> expected{
-      {"LIB.DAT", library}, {"sub", "<dir>"}, {"sub/OTHER.DAT", library}};
+      {"LIB.DAT", library}, {"ZOO.DAT", library}, {"sub", "<dir>"}, {"sub/OTHER.DAT", library}};
   EXPECT_EQ(expected, snapshot(dir.path));
 }
 
@@ -70,6 +71,11 @@ TEST(libinit_e2e, refused_paths_change_nothing_and_ask_again) {
   };
   const std::vector<row> rows{
       {"existing file", [](const scratch_dir& d) { write_file(d / "lib.dat", {7, 8, 9}); }, "LIB.DAT",
+       libinit_transcript::file_exists},
+      // The last letter too is matched without regard to case.
+      {"existing file, z", [](const scratch_dir& d) { write_file(d / "zoo.dat", {7}); }, "ZOO.DAT",
+       libinit_transcript::file_exists},
+      {"existing file, Z", [](const scratch_dir& d) { write_file(d / "ZOO.DAT", {7}); }, "zoo.dat",
        libinit_transcript::file_exists},
       {"directory", [](const scratch_dir& d) { fs::create_directory(d / "LIB.DAT"); }, "lib.dat",
        libinit_transcript::access_denied},

@@ -29,6 +29,13 @@ int run_with(const std::string& input) {
   }
 }
 
+// Where the n-th operation of `kind` falls in a run that creates ROUTINES.DAT.
+std::size_t index_in_a_creation(op kind, std::size_t n = 0) {
+  fake_dos::reset();
+  run_with("y\n\n");
+  return fake_dos::nth(kind, n).value();
+}
+
 std::vector<std::pair<op, std::int64_t>> operations() {
   std::vector<std::pair<op, std::int64_t>> out;
   for (const auto& r : fake_dos::trace()) out.emplace_back(r.kind, r.count);
@@ -119,6 +126,8 @@ TEST(libinit_run, a_typed_zero_byte_ends_the_path) {
 
 TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
   const std::vector<std::uint8_t> old_bytes{1, 2, 3};
+  const std::size_t existence_test = index_in_a_creation(op::open);
+  const std::size_t creation = index_in_a_creation(op::create_unnamed);
   struct row {
     const char* name;
     std::function<void()> setup;
@@ -128,16 +137,18 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
   };
   const std::vector<row> rows{
       {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", libinit_transcript::file_exists, true},
+      {"existing file, z", [&] { fake_dos::add_file("zoo.dat", old_bytes); }, "ZOO.DAT", libinit_transcript::file_exists,
+       true},
       {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", libinit_transcript::access_denied, true},
       {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat", libinit_transcript::access_denied,
        true},
       {"missing directory", [] {}, "nodir/lib.dat", libinit_transcript::invalid_path, true},
-      {"too many open files", [] { fake_dos::inject(0, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
+      {"too many open files", [=] { fake_dos::inject(existence_test, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
        libinit_transcript::too_many_files, false},
       // A file of that name appears between the existence test and the creation.
-      {"name taken after the test", [] { fake_dos::inject(1, fault::refuse, dos_error::file_exists); }, "lib.dat",
+      {"name taken after the test", [=] { fake_dos::inject(creation, fault::refuse, dos_error::file_exists); }, "lib.dat",
        libinit_transcript::file_exists, true},
-      {"creation refused", [] { fake_dos::inject(1, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
+      {"creation refused", [=] { fake_dos::inject(creation, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
        libinit_transcript::invalid_path, true},
   };
   for (const row& r : rows) {
@@ -170,8 +181,15 @@ TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
 }
 
 TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing) {
-  // Operations: 0 open, 1 create, then a seek and a write per block (2..7),
-  // 8 the file's flush, 9 its naming, 10 its directory's flush.
+  // Operations: the existence test, the creation, a seek and a write per
+  // block, the file's flush, its naming, its directory's flush.
+  const std::size_t seek_0 = index_in_a_creation(op::seek, 0);
+  const std::size_t seek_2 = index_in_a_creation(op::seek, 2);
+  const std::size_t write_0 = index_in_a_creation(op::write, 0);
+  const std::size_t write_1 = index_in_a_creation(op::write, 1);
+  const std::size_t flush = index_in_a_creation(op::flush);
+  const std::size_t naming = index_in_a_creation(op::name_file);
+  const std::size_t directory_flush = index_in_a_creation(op::flush_directory);
   struct row {
     const char* name;
     std::function<void()> setup;
@@ -179,17 +197,17 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
     std::size_t operations;
   };
   const std::vector<row> rows{
-      {"seek of block 0 refused", [] { fake_dos::inject(2, fault::refuse); }, libinit_transcript::seek_error, 3},
-      {"seek of block 2 refused", [] { fake_dos::inject(6, fault::refuse); }, libinit_transcript::seek_error, 7},
-      {"write of block 1 refused", [] { fake_dos::inject(5, fault::refuse, dos_error::write_fault); },
+      {"seek of block 0 refused", [=] { fake_dos::inject(seek_0, fault::refuse); }, libinit_transcript::seek_error, 3},
+      {"seek of block 2 refused", [=] { fake_dos::inject(seek_2, fault::refuse); }, libinit_transcript::seek_error, 7},
+      {"write of block 1 refused", [=] { fake_dos::inject(write_1, fault::refuse, dos_error::write_fault); },
        libinit_transcript::write_refused, 6},
-      {"write of block 0 short", [] { fake_dos::inject(3, fault::short_transfer); }, libinit_transcript::disk_full, 4},
+      {"write of block 0 short", [=] { fake_dos::inject(write_0, fault::short_transfer); }, libinit_transcript::disk_full, 4},
       {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, libinit_transcript::disk_full, 8},
-      {"file flush refused", [] { fake_dos::inject(8, fault::refuse, dos_error::write_fault); }, libinit_transcript::write_refused,
+      {"file flush refused", [=] { fake_dos::inject(flush, fault::refuse, dos_error::write_fault); }, libinit_transcript::write_refused,
        10},
-      {"naming refused", [] { fake_dos::inject(9, fault::refuse, dos_error::access_denied); }, libinit_transcript::write_refused,
+      {"naming refused", [=] { fake_dos::inject(naming, fault::refuse, dos_error::access_denied); }, libinit_transcript::write_refused,
        11},
-      {"directory flush refused", [] { fake_dos::inject(10, fault::refuse, dos_error::write_fault); },
+      {"directory flush refused", [=] { fake_dos::inject(directory_flush, fault::refuse, dos_error::write_fault); },
        libinit_transcript::write_refused, 13},
   };
   for (const row& r : rows) {
@@ -205,8 +223,9 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
 }
 
 TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_asked_again) {
+  const std::size_t naming = index_in_a_creation(op::name_file);
   fake_dos::reset();
-  fake_dos::inject(9, fault::refuse, dos_error::file_exists);
+  fake_dos::inject(naming, fault::refuse, dos_error::file_exists);
   EXPECT_EQ(1, run_with("y\n\nn\n"));
   EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::file_exists + libinit_transcript::yes_no_question +
                              "n\r" + libinit_transcript::closing,
