@@ -180,31 +180,20 @@ TEST(cfgtalvo_campaign, every_operation_refused_cut_short_killed_or_cut_by_power
   EXPECT_TRUE(same_bytes(edited(test_executable()), clean.file));
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  std::size_t points = 0;
   std::size_t crash_states = 0;
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++points;
-      if (what != fault::kill) {
-        check_fault(trace, k, what, printed);
-        continue;
-      }
-      const std::string where = "cut at operation " + std::to_string(k);
-      prepare();
-      fake_dos::inject(k, fault::kill);
-      EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
-      printed = fake_dos::output();
-      EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-      std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-      disks.push_back(fake_dos::current_disk());
-      for (const fake_dos::disk_image& disk : disks) {
-        ++crash_states;
-        fake_dos::load_disk(disk);
-        check_next_run(clean.output, where);
-      }
-    }
-  }
+  const std::size_t points = campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = "cut at operation " + std::to_string(k);
+        prepare();
+        fake_dos::inject(k, fault::kill);
+        EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
+        const std::string printed = fake_dos::output();
+        EXPECT_TRUE(clean.output.starts_with(printed)) << where;
+        crash_states += campaign::for_every_crash_state([&] { check_next_run(clean.output, where); });
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) { check_fault(trace, k, what, printed); });
   if (!::testing::Test::HasFailure())
     std::cout << "cfgtalvo: " << points << " injection points exercised, " << crash_states
               << " crash states run again, each found before or after\n";

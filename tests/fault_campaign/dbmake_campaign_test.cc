@@ -157,18 +157,14 @@ struct tally {
 // run made; a power cut keeps those flushed and any of the others. On each
 // the next run (asked for nothing) must find the file before or after.
 void check_cut(const scenario& s, const std::string& where, tally& counted) {
-  std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-  disks.push_back(fake_dos::current_disk());
-  for (const fake_dos::disk_image& disk : disks) {
-    ++counted.crash_states;
-    fake_dos::load_disk(disk);
+  counted.crash_states += campaign::for_every_crash_state([&] {
     const run_result next = run_again("\n");
     const std::optional<bytes> after = grown(s);
     EXPECT_TRUE(same_file(s.before, next.file) || same_file(after, next.file))
         << where << ": neither before nor after; " << same_file(s.before, next.file).message();
     EXPECT_FALSE(fake_dos::file(rollback_record_name)) << where;
     EXPECT_EQ(0u, fake_dos::open_handles()) << where;
-  }
+  });
 }
 
 // The process cut at operation `at`, after `earlier` (if any) met its fault;
@@ -224,25 +220,24 @@ void run_campaign(const scenario& s, tally& counted) {
   EXPECT_TRUE(same_file(grown(s), clean.file)) << s.name;
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++counted.points;
-      const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                                campaign::fault_name(what);
-      if (what == fault::kill) {
-        printed = check_kill(s, std::nullopt, k, where, counted);
+  counted.points += campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " killed";
+        const std::string printed = check_kill(s, std::nullopt, k, where, counted);
         EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-        continue;
-      }
-      // And the process cut at each operation the run went on to make, its
-      // clean-up included (which does not depend on how the zeros were laid
-      // down).
-      const std::size_t made = check_fault(s, trace, k, what, printed);
-      for (std::size_t j = k + 1; s.reserve && j < made; ++j, ++counted.points)
-        check_kill(s, injected{k, what}, j, where + ", then cut at operation " + std::to_string(j), counted);
-    }
-  }
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) {
+        const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
+                                  campaign::fault_name(what);
+        // And the process cut at each operation the run went on to make, its
+        // clean-up included (which does not depend on how the zeros were
+        // laid down).
+        const std::size_t made = check_fault(s, trace, k, what, printed);
+        for (std::size_t j = k + 1; s.reserve && j < made; ++j, ++counted.points)
+          check_kill(s, injected{k, what}, j, where + ", then cut at operation " + std::to_string(j), counted);
+      });
 }
 
 }  // namespace

@@ -125,30 +125,19 @@ void run_campaign(const scenario& s, tally& counted) {
   EXPECT_TRUE(existing_untouched(s)) << s.name;
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++counted.points;
-      if (what != fault::kill) {
-        check_fault(s, trace, k, what, printed);
-        continue;
-      }
-      const std::string where = std::string(s.name) + ": cut at operation " + std::to_string(k);
-      prepare(s);
-      fake_dos::inject(k, fault::kill);
-      EXPECT_THROW(run_libinit(), fake_dos::killed) << where;
-      printed = fake_dos::output();
-      EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-      // Killed, every write stays; a power cut keeps any of those not flushed.
-      std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-      disks.push_back(fake_dos::current_disk());
-      for (const fake_dos::disk_image& disk : disks) {
-        ++counted.crash_states;
-        fake_dos::load_disk(disk);
-        check_next_run(s, where);
-      }
-    }
-  }
+  counted.points += campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = std::string(s.name) + ": cut at operation " + std::to_string(k);
+        prepare(s);
+        fake_dos::inject(k, fault::kill);
+        EXPECT_THROW(run_libinit(), fake_dos::killed) << where;
+        const std::string printed = fake_dos::output();
+        EXPECT_TRUE(clean.output.starts_with(printed)) << where;
+        counted.crash_states += campaign::for_every_crash_state([&] { check_next_run(s, where); });
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) { check_fault(s, trace, k, what, printed); });
 }
 
 }  // namespace
