@@ -50,7 +50,7 @@ TEST(cfgtalvo_program, whole_transcript_and_save) {
       "You may change it within the range 1 to 14 digits.\r\n"
       "Enter number of significant digits   (9): 12\r" + saved;
   EXPECT_TRUE(same_bytes(expected, run.output));
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(0, run.exit_code);
 
   auto file = test_executable();
   file[block_at + stored_path_end] = 0;  // written when the old path is shown
@@ -70,7 +70,7 @@ TEST(cfgtalvo_program, read_only_executable_is_refused_even_for_root) {
   ::chmod((dir / "TALVO.EXE").c_str(), 0444);
   const program_run run = run_program("cfgtalvo", "TALVO.EXE\n\n", in(dir));
   EXPECT_TRUE(same_bytes(banner + "TALVO.EXE\r" + banner + "\r", run.output));
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
 }
 
@@ -82,11 +82,11 @@ TEST(cfgtalvo_program, closed_input_ends_with_a_line_break_and_writes_nothing) {
   no_input.close_input = true;
   program_run run = run_program("cfgtalvo", "", no_input);
   EXPECT_TRUE(same_bytes(banner + "\r\n", run.output));
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(1, run.exit_code);
 
   run = run_program("cfgtalvo", "TALVO.EXE\n1\n", in(dir));
   EXPECT_TRUE(run.output.ends_with("(C): \r\n")) << escaped(run.output);
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(file, *read_file(dir / "TALVO.EXE")));
 }
 
