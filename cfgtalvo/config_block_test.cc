@@ -51,8 +51,8 @@ TEST(config_block, reads_the_whole_block_at_its_offset_in_one_transfer) {
   const auto file = test_executable();
   open_fixture(file);
   ASSERT_EQ(step::go_on, read_config_block());
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(file.begin() + block_at, file.begin() + block_at + 512),
-                         buffer_bytes()));
+  EXPECT_TRUE(
+      same_bytes(std::vector<std::uint8_t>(file.begin() + block_at, file.begin() + block_at + 512), buffer_bytes()));
   EXPECT_TRUE(config_block_compatible());
   const auto& t = fake_dos::trace();
   ASSERT_EQ(4u, t.size());
@@ -163,7 +163,8 @@ TEST(config_block, a_save_that_fails_puts_the_block_as_read_back) {
   }
   // And when even that fails, it says so.
   const std::size_t write = index_in_a_save(fake_dos::op::write, 0);
-  const std::size_t put_back_flush = index_in_a_save(fake_dos::op::flush, 0, {{write, fake_dos::fault::short_transfer}});
+  const std::size_t put_back_flush =
+      index_in_a_save(fake_dos::op::flush, 0, {{write, fake_dos::fault::short_transfer}});
   open_fixture(test_executable());
   ASSERT_EQ(step::go_on, read_config_block());
   fake_dos::inject(write, fake_dos::fault::short_transfer);

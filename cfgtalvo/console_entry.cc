@@ -70,7 +70,8 @@ void read_line(std::span<std::uint8_t> record) {
   print_line_break();
   if (got == line_outcome::too_long) {
     const std::size_t room = record.size() > line_record_text ? record.size() - line_record_text - 1 : 0;
-    const std::size_t limit = std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
+    const std::size_t limit =
+        std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
     dos_report("standard input", "answer longer than the " + std::to_string(limit) + " characters this question takes");
   }
   dos_exit(exit_input_ended);
@@ -144,9 +145,7 @@ std::optional<std::uint8_t> hex_digit_value(std::uint8_t c) {
   return decimal_digit_value(c);
 }
 
-std::uint8_t fold_letter(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+std::uint8_t fold_letter(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 
 void print_decimal(std::uint16_t number) {
   unsigned rest = number;

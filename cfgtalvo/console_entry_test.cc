@@ -33,8 +33,7 @@ TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
   const std::string longest(39, 'k');
   console_with(longest + "\n");
   EXPECT_EQ(39, read_answer("$"));
-  EXPECT_TRUE(
-      same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
+  EXPECT_TRUE(same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
   EXPECT_TRUE(same_bytes(longest + "\r\r\n", fake_dos::output()));
 }
 
@@ -47,7 +46,8 @@ TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
     EXPECT_EQ(1, e.code);
   }
   EXPECT_TRUE(same_bytes(std::string(39, 'k') + "\r\n", fake_dos::output()));
-  EXPECT_TRUE(fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
+  EXPECT_TRUE(
+      fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
       << fake_dos::errors();
 }
 
@@ -97,11 +97,10 @@ TEST(ask_drive, judges_the_answer) {
     answer outcome;
     std::uint8_t drive;
   } cases[] = {
-      {"", answer::keep, 0},      {"*", answer::value, 254},  {"a", answer::value, 0},
-      {"A", answer::value, 0},    {"c", answer::value, 2},    {"p", answer::value, 15},
-      {"P", answer::value, 15},   {"Q", answer::invalid, 0},  {"q", answer::invalid, 0},
-      {"AB", answer::invalid, 0}, {"C:", answer::invalid, 0}, {"**", answer::invalid, 0},
-      {" ", answer::invalid, 0},  {"1", answer::invalid, 0},
+      {"", answer::keep, 0},     {"*", answer::value, 254},  {"a", answer::value, 0},    {"A", answer::value, 0},
+      {"c", answer::value, 2},   {"p", answer::value, 15},   {"P", answer::value, 15},   {"Q", answer::invalid, 0},
+      {"q", answer::invalid, 0}, {"AB", answer::invalid, 0}, {"C:", answer::invalid, 0}, {"**", answer::invalid, 0},
+      {" ", answer::invalid, 0}, {"1", answer::invalid, 0},
   };
   for (const auto& c : cases) {
     console_with(std::string(c.typed) + "\n");
@@ -135,8 +134,7 @@ TEST(parse_decimal, judges_within_the_limit_and_tells_each_refusal_once) {
     if (c.valid) {
       EXPECT_EQ(c.number, got.number) << c.typed;
     }
-    EXPECT_TRUE(same_bytes(c.valid ? echo : echo + "\r\nInvalid partition size", fake_dos::output()))
-        << c.typed;
+    EXPECT_TRUE(same_bytes(c.valid ? echo : echo + "\r\nInvalid partition size", fake_dos::output())) << c.typed;
   }
 }
 

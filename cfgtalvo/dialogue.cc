@@ -35,15 +35,13 @@ constexpr std::string_view path_current = "\r\nCurrently, the routine-file pathn
 constexpr std::string_view change_it = "\r\nDo you want to change it? (Y/N) $";
 constexpr std::string_view path_question = "\r\nEnter new pathname (40 max): $";
 constexpr std::string_view error_drive_question = "\r\nEnter default error message drive -- A-P,* -- ($";
-constexpr std::string_view change_error_file =
-    "\r\nDo you want to change the error message file name? (Y/N) $";
+constexpr std::string_view change_error_file = "\r\nDo you want to change the error message file name? (Y/N) $";
 constexpr std::string_view error_file_question = "\r\nEnter name for new error message file: $";
 constexpr std::string_view clear_screen_current = "\r\nCurrently the clear screen string is $";
 constexpr std::string_view undefined = "undefined$";
 constexpr std::string_view decimal_label = "(decimal) -- $";
 constexpr std::string_view hex_label = "\r\n                                 (hexadecimal) -- $";
-constexpr std::string_view clear_screen_count_question =
-    "\r\nHow many characters in the clear screen string? $";
+constexpr std::string_view clear_screen_count_question = "\r\nHow many characters in the clear screen string? $";
 constexpr std::string_view code_question = "Enter one character (hexadecimal or decimal) -- $";
 constexpr std::string_view code_again = " ??? invalid character\r\nRe-enter character please -- $";
 constexpr std::string_view auto_execute_current = "\r\nCurrently the auto-execute command is $";
@@ -157,8 +155,7 @@ void edit_error_message_file() {
   for (;;) {
     if (ask_until_decided(change_error_file) == yes_no::no) return;
     if (read_answer(error_file_question) == 0) continue;
-    pack_error_file_name(answer_text(),
-                         config_buffer().subspan<error_message_file, error_message_file_size>());
+    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file, error_message_file_size>());
     return;
   }
 }

@@ -110,8 +110,7 @@ TEST(dialogue, each_editor_changes_its_field_only) {
     given[c.slot] = c.typed;
     const auto r = run_on(test_executable(), answers(given));
     auto expected = after_enter_run();
-    std::copy(c.stored.begin(), c.stored.end(),
-              expected.begin() + static_cast<std::ptrdiff_t>(block_at + c.offset));
+    std::copy(c.stored.begin(), c.stored.end(), expected.begin() + static_cast<std::ptrdiff_t>(block_at + c.offset));
     EXPECT_EQ(0, r.code) << c.typed;
     EXPECT_FALSE(r.input_ended) << c.typed;
     EXPECT_TRUE(same_bytes(expected, r.file)) << c.typed;
@@ -174,8 +173,7 @@ TEST(dialogue, refused_answers_ask_again) {
        "\r\nCurrently the auto"},
       {6, "k\n\n", "k\r\r\nDo you want to change it? (Y/N) \r\r\nControl-C"},
       {7, "k\n\n", "k\r\r\nControl-C breaking is currently enabled\r\nDo you want to change it? (Y/N) \r"},
-      {8, "-\n\n",
-       "-\r\r\nControl-G talk-through is currently disabled\r\nDo you want to change it? (Y/N) \r"},
+      {8, "-\n\n", "-\r\r\nControl-G talk-through is currently disabled\r\nDo you want to change it? (Y/N) \r"},
       {9, "abc\n\n", "abc\r\r\nInvalid partition size" + digits},
       {9, "100\n\n", "100\r\r\nInvalid partition size" + digits},
       {9, "15\n\n", "15\r\r\nInvalid partition size" + digits},
@@ -188,8 +186,7 @@ TEST(dialogue, refused_answers_ask_again) {
     EXPECT_EQ(0, r.code) << c.typed;
     EXPECT_FALSE(r.input_ended) << c.typed;
     EXPECT_EQ(1u, occurrences(r.output, c.shown)) << escaped(c.typed) << "\n" << escaped(r.output);
-    EXPECT_EQ(c.shown.find("Invalid") == std::string::npos ? 0u : 1u,
-              occurrences(r.output, "Invalid partition size"));
+    EXPECT_EQ(c.shown.find("Invalid") == std::string::npos ? 0u : 1u, occurrences(r.output, "Invalid partition size"));
     EXPECT_TRUE(r.output.ends_with(saved)) << c.typed;
   }
 }
@@ -199,10 +196,10 @@ TEST(dialogue, clear_screen_entry_abandoned_keeps_what_was_stored) {
   given[5] = "y\n3\n1\n\nn\n";
   const auto r = run_on(test_executable(), answers(given));
   EXPECT_EQ(1u, occurrences(r.output,
-                        "Enter one character (hexadecimal or decimal) -- \r\r\n"
-                        "\r\nCurrently the clear screen string is (decimal) -- 1 91 50 \r\n"
-                        "                                 (hexadecimal) -- 01 5B 32 \r\n"
-                        "Do you want to change it? (Y/N) n\r"))
+                            "Enter one character (hexadecimal or decimal) -- \r\r\n"
+                            "\r\nCurrently the clear screen string is (decimal) -- 1 91 50 \r\n"
+                            "                                 (hexadecimal) -- 01 5B 32 \r\n"
+                            "Do you want to change it? (Y/N) n\r"))
       << escaped(r.output);
   auto expected = after_enter_run();
   put_block(expected, 6, {3, 1, 91, 50});
@@ -224,10 +221,10 @@ TEST(dialogue, undefined_values_and_an_undeleted_empty_command) {
   const auto r = run_on(file, answers(given));
   EXPECT_EQ(1u, occurrences(r.output, "\r\nCurrently the clear screen string is undefined\r\nDo you"));
   EXPECT_EQ(1u, occurrences(r.output,
-                  "\r\nCurrently the auto-execute command is undefined\r\nDo you want to change it? (Y/N) y\r"
-                  "\r\nEnter the TALVO commands to auto-execute\r\n\r"
-                  "\r\nDo you want to delete it? (Y/N) n\r"
-                  "\r\nCurrently the auto-execute command is \r\nDo you want to change it? (Y/N) \r"))
+                            "\r\nCurrently the auto-execute command is undefined\r\nDo you want to change it? (Y/N) y\r"
+                            "\r\nEnter the TALVO commands to auto-execute\r\n\r"
+                            "\r\nDo you want to delete it? (Y/N) n\r"
+                            "\r\nCurrently the auto-execute command is \r\nDo you want to change it? (Y/N) \r"))
       << escaped(r.output);
   auto expected = file;
   expected[block_at + stored_path_end] = 0;
@@ -304,8 +301,7 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
     const auto r = run_on(test_executable(), std::string(path) + "\n", read_only);
     EXPECT_EQ(exit_not_saved, r.code);
     EXPECT_EQ(2u, occurrences(r.output, banner_start));
-    EXPECT_EQ(1u, occurrences(r.output,
-                          std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start));
+    EXPECT_EQ(1u, occurrences(r.output, std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start));
     EXPECT_TRUE(r.output.ends_with("TALVOB.EXE): \r"));
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
   }
@@ -403,8 +399,7 @@ TEST(dialogue, end_of_input_inside_the_records_read_into_the_block) {
   for (const std::string& input : {cut_in_path, cut_in_command}) {
     const auto r = run_on(test_executable(), input);
     EXPECT_TRUE(r.input_ended);
-    EXPECT_TRUE(r.output.ends_with(": \r\n") || r.output.ends_with("auto-execute\r\n\r\n"))
-        << escaped(r.output);
+    EXPECT_TRUE(r.output.ends_with(": \r\n") || r.output.ends_with("auto-execute\r\n\r\n")) << escaped(r.output);
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
   }
 }

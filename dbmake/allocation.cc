@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
-#include "formats/database_layout.h"
 #include "dos/process.h"
+#include "formats/database_layout.h"
 
 namespace dbmake {
 namespace {

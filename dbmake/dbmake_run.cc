@@ -145,7 +145,8 @@ step undo_unfinished_run() {
       restored = write_db_block(run.database, first_map_block) == step::go_on;
     }
   }
-  if (!restored || dos_flush(run.database) != dos_error::none || !remove_record()) return refuse_with_reason(undo_error);
+  if (!restored || dos_flush(run.database) != dos_error::none || !remove_record())
+    return refuse_with_reason(undo_error);
   dos_write_text_number(undone, static_cast<std::int32_t>(record->starting_length / block_bytes));
   return step::go_on;
 }
@@ -186,8 +187,8 @@ step open_new() {
 step open_database() {
   const open_result opened = dos_open(database_name);
   const step opened_step = opened.error == dos_error::file_not_found ? open_new()
-                           : opened.error == dos_error::none        ? open_existing(opened)
-                                                                    : refuse_with_reason(open_error);
+                           : opened.error == dos_error::none         ? open_existing(opened)
+                                                                     : refuse_with_reason(open_error);
   if (opened_step == step::stop) return step::stop;
   const io_result size = dos_file_length(run.database);
   if (size.error != dos_error::none) return refuse_with_reason(open_error);
@@ -247,8 +248,8 @@ bool write_rollback_record() {
   const rollback_image image = encode_rollback_record({run.starting_length, run.starting_map_count});
   const open_result made = dos_create_new(rollback_record_name);
   if (made.error != dos_error::none) return false;
-  const bool written = transferred_whole(dos_write(made.handle, image), image.size()) &&
-                       dos_flush(made.handle) == dos_error::none;
+  const bool written =
+      transferred_whole(dos_write(made.handle, image), image.size()) && dos_flush(made.handle) == dos_error::none;
   const bool closed = dos_close(made.handle) == dos_error::none;
   if (written && closed && dos_flush_directory_of(rollback_record_name) == dos_error::none) {
     run.record_made = true;
@@ -342,8 +343,8 @@ step save_database() {
 // one it was given.
 void discard_new_database() {
   close_database();
-  if (run.named && (dos_remove(database_name) != dos_error::none ||
-                    dos_flush_directory_of(database_name) != dos_error::none))
+  if (run.named &&
+      (dos_remove(database_name) != dos_error::none || dos_flush_directory_of(database_name) != dos_error::none))
     dos_write_text_number(cut_back_error, 0);
 }
 

@@ -20,9 +20,7 @@ std::string with_crlf(std::string_view text) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) {
-  console_device_write(message.substr(0, message.find('$')));
-}
+void dos_print_message(std::string_view message) { console_device_write(message.substr(0, message.find('$'))); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);

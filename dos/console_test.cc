@@ -227,7 +227,9 @@ std::string read_all(int master) {
   return out;
 }
 
-void type(int master, std::string_view keys) { ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size())); }
+void type(int master, std::string_view keys) {
+  ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size()));
+}
 
 // Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
 template <typename Body>
@@ -256,7 +258,9 @@ TEST(console_terminal, backspace_and_the_bell_beyond_the_maximum) {
   pty_session s = start_line_input(4);
   ASSERT_GT(s.child, 0);
   ASSERT_TRUE(wait_for_raw_mode(s.master));
-  type(s.master, "abx\x7f" "cde\r");
+  type(s.master,
+       "abx\x7f"
+       "cde\r");
   const std::string screen = read_all(s.master);
   int status = 0;
   waitpid(s.child, &status, 0);
@@ -294,11 +298,30 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
     void (*body)();
     std::string screen;
   } cases[] = {
-      {"message without a line break", [] { dos_print_message("\r\n\r\nDatabase created."); dos_exit(1); },
+      {"message without a line break",
+       [] {
+         dos_print_message("\r\n\r\nDatabase created.");
+         dos_exit(1);
+       },
        "\r\r\n\r\r\nDatabase created.\r\r\n"},
-      {"a bare carriage return", [] { dos_print_message("Path: \r"); dos_exit(0); }, "Path: \r\r\r\n"},
-      {"already ended", [] { dos_write_text("done\n"); dos_exit(0); }, "done\r\r\n"},
-      {"a return from main", [] { dos_print_message("x"); std::exit(0); }, "x\r\r\n"},
+      {"a bare carriage return",
+       [] {
+         dos_print_message("Path: \r");
+         dos_exit(0);
+       },
+       "Path: \r\r\r\n"},
+      {"already ended",
+       [] {
+         dos_write_text("done\n");
+         dos_exit(0);
+       },
+       "done\r\r\n"},
+      {"a return from main",
+       [] {
+         dos_print_message("x");
+         std::exit(0);
+       },
+       "x\r\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

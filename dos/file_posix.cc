@@ -79,8 +79,8 @@ std::string name_part(const std::string& host_path) {
 open_result create_hidden(const std::string& host_path) {
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string hidden = directory_of(host_path) + "/." + name_part(host_path) + "." +
-                               std::to_string(getpid()) + "." + std::to_string(attempt++);
+    const std::string hidden = directory_of(host_path) + "/." + name_part(host_path) + "." + std::to_string(getpid()) +
+                               "." + std::to_string(attempt++);
     const int fd = open(hidden.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       if (hidden_names().empty()) std::atexit(remove_hidden_names);
@@ -234,7 +234,7 @@ open_result dos_create_unnamed(std::string_view path) {
   if (resolved.error != dos_error::none) return refused_open(resolved);
   const std::string& host_path = resolved.path;
   // A dangling symbolic link takes the name too.
-  if (struct stat st {}; lstat(host_path.c_str(), &st) == 0)
+  if (struct stat st{}; lstat(host_path.c_str(), &st) == 0)
     return open_result{dos_handle::none, refusal_from_errno(EEXIST)};
   if (no_unnamed_files) return create_hidden(host_path);
   const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);

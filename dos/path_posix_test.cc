@@ -88,9 +88,8 @@ TEST(resolve_dos_path, refuses_a_drive_without_a_folder) {
 TEST(resolve_dos_path, refuses_names_ms_dos_refuses) {
   scratch_dir dir;
   setenv("TALVO_DRIVE_C", dir.path.c_str(), 1);
-  for (const std::string typed : {"A*.DAT", "A?.DAT", "<x", "x>", "a|b", "\"q\"", "a+b", "a,b", "a=b", "a;b",
-                                  "[x]", "x]", "   ", "sub\\  \\x.dat", "a\tb", "x\x1f", "C:BAD*.DAT",
-                                  "sub*/x.dat"}) {
+  for (const std::string typed : {"A*.DAT", "A?.DAT", "<x", "x>", "a|b", "\"q\"", "a+b", "a,b", "a=b", "a;b", "[x]",
+                                  "x]", "   ", "sub\\  \\x.dat", "a\tb", "x\x1f", "C:BAD*.DAT", "sub*/x.dat"}) {
     SCOPED_TRACE(typed);
     const resolved_path resolved = resolve_dos_path(typed);
     EXPECT_EQ(dos_error::path_not_found, resolved.error);

@@ -18,8 +18,8 @@
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "formats/database_check.h"
-#include "fuzz/fuzz_fault.h"
 #include "formats/rollback_record.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace dbmake;

@@ -14,9 +14,9 @@
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+#include "libinit/expected_library.h"
 #include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
-#include "libinit/expected_library.h"
 
 using namespace libinit;
 

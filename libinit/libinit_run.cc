@@ -86,7 +86,8 @@ std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
 
 // The answer up to its zero byte, as MS-DOS takes a path: a typed zero ends it.
 std::string_view answer_text() {
-  const std::string_view typed(reinterpret_cast<const char*>(run.line_buffer.data() + line_record_text), answer_count());
+  const std::string_view typed(reinterpret_cast<const char*>(run.line_buffer.data() + line_record_text),
+                               answer_count());
   return typed.substr(0, typed.find('\0'));
 }
 
@@ -101,9 +102,11 @@ line_outcome read_upper_line(std::uint8_t maximum) {
   run.line_buffer[line_record_max] = maximum;
   const line_outcome got = dos_read_buffered_line(run.line_buffer);
   if (got != line_outcome::line) return got;
-  const std::size_t end = line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
+  const std::size_t end =
+      line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
   for (std::size_t at = line_record_text; at < end; ++at)
-    if (run.line_buffer[at] >= 'a' && run.line_buffer[at] <= 'z') run.line_buffer[at] = static_cast<std::uint8_t>(run.line_buffer[at] - ('a' - 'A'));
+    if (run.line_buffer[at] >= 'a' && run.line_buffer[at] <= 'z')
+      run.line_buffer[at] = static_cast<std::uint8_t>(run.line_buffer[at] - ('a' - 'A'));
   run.line_buffer[end] = 0;
   return line_outcome::line;
 }

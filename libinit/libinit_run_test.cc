@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "libinit/expected_transcript.h"
 #include "libinit/expected_library.h"
+#include "libinit/expected_transcript.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -47,14 +47,15 @@ std::vector<std::pair<op, std::int64_t>> operations() {
 TEST(libinit_run, creates_the_default_library_with_a_seek_before_every_block_then_flushes) {
   fake_dos::reset();
   EXPECT_EQ(0, run_with("y\n\n"));
-  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing, fake_dos::output()));
+  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+                         fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
   // Built with no name, which it gets once its data is on disk.
   const std::vector<std::pair<op, std::int64_t>> expected{
-      {op::open, 0},     {op::create_unnamed, 0}, {op::seek, 0},      {op::write, 1024}, {op::seek, 1024},
-      {op::write, 1024}, {op::seek, 2048},        {op::write, 1024},  {op::flush, 0},    {op::name_file, 0},
-      {op::flush_directory, 0}};
+      {op::open, 0},    {op::create_unnamed, 0}, {op::seek, 0},           {op::write, 1024},
+      {op::seek, 1024}, {op::write, 1024},       {op::seek, 2048},        {op::write, 1024},
+      {op::flush, 0},   {op::name_file, 0},      {op::flush_directory, 0}};
   EXPECT_EQ(expected, operations());
 }
 
@@ -64,9 +65,8 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
     bool goes_on;
   };
   const std::vector<row> rows{
-      {"y\n", true},  {"Y\n", true},   {"yes\n", true}, {"Yx\n", true}, {"\n", false},
-      {"n\n", false}, {"no\n", false}, {"1\n", false},  {" y\n", false},
-      {"", false},  // end of input at the first question
+      {"y\n", true},   {"Y\n", true},  {"yes\n", true}, {"Yx\n", true}, {"\n", false}, {"n\n", false},
+      {"no\n", false}, {"1\n", false}, {" y\n", false}, {"", false},  // end of input at the first question
   };
   for (const row& r : rows) {
     SCOPED_TRACE(escaped(r.input));
@@ -87,8 +87,9 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
   fake_dos::reset();
   fake_dos::set_terminal(true);
   EXPECT_EQ(0, run_with("yyyyyyyyyyyy\r" + std::string(85, 'a') + "\r"));
-  EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::path_question + std::string(79, 'a') + std::string(6, '\a') +
-                                            "\r" + libinit_transcript::created + libinit_transcript::closing));
+  EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::path_question + std::string(79, 'a') +
+                                           std::string(6, '\a') + "\r" + libinit_transcript::created +
+                                           libinit_transcript::closing));
   ASSERT_TRUE(fake_dos::file(std::string(79, 'A')));
   EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file(std::string(79, 'A'))));
 
@@ -101,8 +102,8 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
   };
   const row rows[] = {
       {std::string(10, 'y') + "\n", libinit_transcript::yes_no_question + std::string(9, 'y'), 9},
-      {"y\n" + std::string(80, 'a') + "\n", libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + std::string(79, 'a'),
-       79},
+      {"y\n" + std::string(80, 'a') + "\n",
+       libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + std::string(79, 'a'), 79},
   };
   for (const row& r : rows) {
     fake_dos::reset();
@@ -136,20 +137,21 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
     bool asks_again;
   };
   const std::vector<row> rows{
-      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", libinit_transcript::file_exists, true},
-      {"existing file, z", [&] { fake_dos::add_file("zoo.dat", old_bytes); }, "ZOO.DAT", libinit_transcript::file_exists,
+      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", libinit_transcript::file_exists,
        true},
-      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", libinit_transcript::access_denied, true},
-      {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat", libinit_transcript::access_denied,
-       true},
-      {"missing directory", [] {}, "nodir/lib.dat", libinit_transcript::invalid_path, true},
-      {"too many open files", [=] { fake_dos::inject(existence_test, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
-       libinit_transcript::too_many_files, false},
-      // A file of that name appears between the existence test and the creation.
-      {"name taken after the test", [=] { fake_dos::inject(creation, fault::refuse, dos_error::file_exists); }, "lib.dat",
+      {"existing file, z", [&] { fake_dos::add_file("zoo.dat", old_bytes); }, "ZOO.DAT",
        libinit_transcript::file_exists, true},
-      {"creation refused", [=] { fake_dos::inject(creation, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
-       libinit_transcript::invalid_path, true},
+      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", libinit_transcript::access_denied, true},
+      {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat",
+       libinit_transcript::access_denied, true},
+      {"missing directory", [] {}, "nodir/lib.dat", libinit_transcript::invalid_path, true},
+      {"too many open files", [=] { fake_dos::inject(existence_test, fault::refuse, dos_error::too_many_open_files); },
+       "lib.dat", libinit_transcript::too_many_files, false},
+      // A file of that name appears between the existence test and the creation.
+      {"name taken after the test", [=] { fake_dos::inject(creation, fault::refuse, dos_error::file_exists); },
+       "lib.dat", libinit_transcript::file_exists, true},
+      {"creation refused", [=] { fake_dos::inject(creation, fault::refuse, dos_error::too_many_open_files); },
+       "lib.dat", libinit_transcript::invalid_path, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -157,7 +159,8 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
     r.setup();
     EXPECT_EQ(1, run_with("y\n" + r.path + "\nn\n"));
     const std::string expected = libinit_transcript::up_to_path(r.path) + r.reply +
-                                 (r.asks_again ? libinit_transcript::yes_no_question + "n\r" : "") + libinit_transcript::closing;
+                                 (r.asks_again ? libinit_transcript::yes_no_question + "n\r" : "") +
+                                 libinit_transcript::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::count_of(op::write));
     if (const auto left = fake_dos::file("LIB.DAT")) {
@@ -172,8 +175,8 @@ TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
   fake_dos::add_file("OTHER_LIBRARY.DAT", old_bytes);
   EXPECT_EQ(0, run_with("y\nother_library.dat\ny\n\n"));
   const std::string expected = libinit_transcript::up_to_path("other_library.dat") + libinit_transcript::file_exists +
-                               libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + "\r" + libinit_transcript::created +
-                               libinit_transcript::closing;
+                               libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + "\r" +
+                               libinit_transcript::created + libinit_transcript::closing;
   EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
@@ -201,12 +204,13 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
       {"seek of block 2 refused", [=] { fake_dos::inject(seek_2, fault::refuse); }, libinit_transcript::seek_error, 7},
       {"write of block 1 refused", [=] { fake_dos::inject(write_1, fault::refuse, dos_error::write_fault); },
        libinit_transcript::write_refused, 6},
-      {"write of block 0 short", [=] { fake_dos::inject(write_0, fault::short_transfer); }, libinit_transcript::disk_full, 4},
+      {"write of block 0 short", [=] { fake_dos::inject(write_0, fault::short_transfer); },
+       libinit_transcript::disk_full, 4},
       {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, libinit_transcript::disk_full, 8},
-      {"file flush refused", [=] { fake_dos::inject(flush, fault::refuse, dos_error::write_fault); }, libinit_transcript::write_refused,
-       10},
-      {"naming refused", [=] { fake_dos::inject(naming, fault::refuse, dos_error::access_denied); }, libinit_transcript::write_refused,
-       11},
+      {"file flush refused", [=] { fake_dos::inject(flush, fault::refuse, dos_error::write_fault); },
+       libinit_transcript::write_refused, 10},
+      {"naming refused", [=] { fake_dos::inject(naming, fault::refuse, dos_error::access_denied); },
+       libinit_transcript::write_refused, 11},
       {"directory flush refused", [=] { fake_dos::inject(directory_flush, fault::refuse, dos_error::write_fault); },
        libinit_transcript::write_refused, 13},
   };
@@ -215,7 +219,9 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
     fake_dos::reset();
     r.setup();
     EXPECT_EQ(1, run_with("y\n\n"));
-    EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + r.message + libinit_transcript::closing, fake_dos::output()));
+    EXPECT_TRUE(same_bytes(
+        libinit_transcript::up_to_path("") + libinit_transcript::created + r.message + libinit_transcript::closing,
+        fake_dos::output()));
     EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
     EXPECT_EQ(r.operations, fake_dos::operation_count());
     EXPECT_FALSE(fake_dos::errors().empty());
@@ -227,8 +233,9 @@ TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_a
   fake_dos::reset();
   fake_dos::inject(naming, fault::refuse, dos_error::file_exists);
   EXPECT_EQ(1, run_with("y\n\nn\n"));
-  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::file_exists + libinit_transcript::yes_no_question +
-                             "n\r" + libinit_transcript::closing,
+  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created +
+                             libinit_transcript::file_exists + libinit_transcript::yes_no_question + "n\r" +
+                             libinit_transcript::closing,
                          fake_dos::output()));
   EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_EQ(0u, fake_dos::open_handles());

@@ -296,8 +296,13 @@ TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
 
 TEST_F(talvoinfo_run, a_file_name_cannot_break_the_lines) {
   // (A name with a line feed in it is no MS-DOS name: the layer refuses it.)
-  fake_dos::add_file("A\x7F" "B", expected_library::library());
-  const outcome o = run({"A\x7F" "B"});
+  fake_dos::add_file(
+      "A\x7F"
+      "B",
+      expected_library::library());
+  const outcome o =
+      run({"A\x7F"
+           "B"});
   EXPECT_TRUE(o.output.starts_with("A^?B: routine library\n")) << o.output;
 }
 

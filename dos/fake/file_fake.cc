@@ -84,7 +84,8 @@ fake_path name_of(std::string_view path) {
   std::string typed(path);
   if (split.drive != 0) {
     const auto folder = state().drives.find(split.drive);
-    if (folder == state().drives.end()) return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
+    if (folder == state().drives.end())
+      return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     typed = on_drive(folder->second, split.rest);
   }
   if (holds_refused_name(split.rest)) return fake_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
@@ -269,7 +270,8 @@ void hold_lock(std::string_view path) {
 }
 
 void change_file(std::string_view path, std::size_t offset, const std::vector<std::uint8_t>& bytes) {
-  if (const std::optional<int> inode = inode_named(normalise(path))) change_bytes(*inode, static_cast<std::int64_t>(offset), bytes);
+  if (const std::optional<int> inode = inode_named(normalise(path)))
+    change_bytes(*inode, static_cast<std::int64_t>(offset), bytes);
 }
 
 void inject(std::size_t k, fault what, dos_error error) { state().faults[k] = injected_fault{what, error}; }
@@ -282,7 +284,8 @@ const std::vector<op_record>& trace() { return state().trace; }
 
 std::size_t count_of(op kind) {
   const auto& t = state().trace;
-  return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [kind](const op_record& r) { return r.kind == kind; }));
+  return static_cast<std::size_t>(
+      std::count_if(t.begin(), t.end(), [kind](const op_record& r) { return r.kind == kind; }));
 }
 
 std::optional<std::size_t> nth(op kind, std::size_t n) {

@@ -18,7 +18,8 @@ using fake_dos::op;
 // only where it differs from a refusal. The kill comes first, since its
 // console shows what the run printed before the operation.
 inline std::vector<fault> faults_for(op kind) {
-  if (kind == op::read || kind == op::write || kind == op::reserve) return {fault::kill, fault::refuse, fault::short_transfer};
+  if (kind == op::read || kind == op::write || kind == op::reserve)
+    return {fault::kill, fault::refuse, fault::short_transfer};
   return {fault::kill, fault::refuse};
 }
 

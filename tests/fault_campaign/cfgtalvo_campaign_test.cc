@@ -32,8 +32,8 @@ const std::string input_ended = "\r\n";
 // The path, then one answer line after another: every editor changes its
 // field, each switch turned over.
 const std::vector<std::string> answer_lines = {
-    exe,   "4096", "*", "y", "c:\\new\\rout.dat", "a", "y", "abc.def", "y", "3", "1bh", "27", "0FFH",
-    "y",   "D ^X", "y", "y", "14",
+    exe,    "4096", "*", "y",  "c:\\new\\rout.dat", "a", "y", "abc.def", "y", "3", "1bh", "27", "0FFH", "y",
+    "D ^X", "y",    "y", "14",
 };
 
 std::string dialogue_input() {
@@ -48,13 +48,17 @@ bytes edited(bytes file) {
     for (std::size_t i = 0; i < stored.size(); ++i) file[block_at + offset + i] = static_cast<std::uint8_t>(stored[i]);
   };
   file[block_at + 364 + file[block_at + 363]] = 0;  // the old pathname's end, written as it is shown
-  put(28, std::string("\x00\x10", 2));  // partition 4096
-  put(5, "\xFE");  // I/O drive '*'
-  put(363, std::string("\x0F" "C:\\NEW\\ROUT.DAT") + '\0');
+  put(28, std::string("\x00\x10", 2));              // partition 4096
+  put(5, "\xFE");                                   // I/O drive '*'
+  put(363, std::string("\x0F"
+                       "C:\\NEW\\ROUT.DAT") +
+               '\0');
   put(30, std::string(1, '\0'));  // error message drive A
   put(32, "ABC     DEF");
   put(6, "\x03\x1B\x1B\xFF");  // 3 codes: 1bh, 27, 0FFH
-  put(103, "\x01\x04" "D ^X\r");
+  put(103,
+      "\x01\x04"
+      "D ^X\r");
   for (const std::size_t field : {std::size_t{361}, std::size_t{25}})  // both switches turned over
     file[block_at + field] = file[block_at + field] != 0 ? 0 : 1;
   put(13, "\x0E");  // 14 digits
@@ -137,8 +141,7 @@ expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std:
   }
 }
 
-void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
-                 const std::string& printed) {
+void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what, const std::string& printed) {
   const std::string where = "operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare();
   fake_dos::inject(k, what);

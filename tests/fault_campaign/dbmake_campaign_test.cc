@@ -189,8 +189,7 @@ std::string check_kill(const scenario& s, std::optional<injected> earlier, std::
 // printed before it. Gives the number of operations the run made.
 std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
                         const std::string& printed) {
-  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                            campaign::fault_name(what);
+  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare(s);
   fake_dos::inject(k, what);
   const std::optional<std::string> message = failure_message(s, trace, k, what);
@@ -229,8 +228,8 @@ void run_campaign(const scenario& s, tally& counted) {
         return printed;
       },
       [&](std::size_t k, fault what, const std::string& printed) {
-        const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                                  campaign::fault_name(what);
+        const std::string where =
+            std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
         // And the process cut at each operation the run went on to make, its
         // clean-up included (which does not depend on how the zeros were
         // laid down).

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
+#include "libinit/expected_library.h"
 #include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
-#include "libinit/expected_library.h"
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
@@ -67,7 +67,8 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
     case op::seek:
       return libinit_transcript::seek_error + libinit_transcript::closing;
     case op::write:
-      return (what == fault::short_transfer ? libinit_transcript::disk_full : libinit_transcript::write_refused) + libinit_transcript::closing;
+      return (what == fault::short_transfer ? libinit_transcript::disk_full : libinit_transcript::write_refused) +
+             libinit_transcript::closing;
     case op::flush:
     case op::name_file:
     case op::flush_directory:
@@ -80,16 +81,15 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
 
 void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
                  const std::string& printed) {
-  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                            campaign::fault_name(what);
+  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare(s);
   fake_dos::inject(k, what);
   const run_result r = run_again(s.input);
   const bool gets_round = trace[k].kind == op::open || trace[k].kind == op::close;
   EXPECT_EQ(gets_round ? 0 : 1, r.code) << where;
-  EXPECT_TRUE(same_bytes(gets_round ? s.transcript : printed + expected_failure(s, trace, k, what), r.output))
+  EXPECT_TRUE(same_bytes(gets_round ? s.transcript : printed + expected_failure(s, trace, k, what), r.output)) << where;
+  EXPECT_EQ(gets_round ? std::optional<bytes>(expected_library::library()) : std::nullopt, fake_dos::file(library))
       << where;
-  EXPECT_EQ(gets_round ? std::optional<bytes>(expected_library::library()) : std::nullopt, fake_dos::file(library)) << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
 }
 
@@ -144,8 +144,10 @@ void run_campaign(const scenario& s, tally& counted) {
 
 TEST(libinit_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
   using libinit_transcript::up_to_path;
-  const std::string second_pass = libinit_transcript::file_exists + libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + "\r";
-  const std::string found_made = libinit_transcript::file_exists + libinit_transcript::yes_no_question + libinit_transcript::closing;
+  const std::string second_pass = libinit_transcript::file_exists + libinit_transcript::yes_no_question + "y\r" +
+                                  libinit_transcript::path_question + "\r";
+  const std::string found_made =
+      libinit_transcript::file_exists + libinit_transcript::yes_no_question + libinit_transcript::closing;
   const scenario scenarios[] = {
       {"the default name", false, "y\n\n", up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
        up_to_path("") + found_made},

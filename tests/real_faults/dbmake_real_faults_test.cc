@@ -8,8 +8,8 @@
 
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
-#include "tests/support/descriptors_spent.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 

@@ -73,10 +73,12 @@ state found(const std::string& path, const std::optional<bytes>& before) {
   state result = state::after;
   for (std::size_t at = 0; at < size && result == state::after; at += chunk.size()) {
     const std::size_t length = std::min(chunk.size(), size - at);
-    if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length)) result = state::neither;
+    if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length))
+      result = state::neither;
     for (std::size_t b = 0; b < length / expected_database::block && result == state::after; ++b) {
       const auto want = expected_block(old, at / expected_database::block + b);
-      if (std::memcmp(want.data(), chunk.data() + b * expected_database::block, expected_database::block) != 0) result = state::neither;
+      if (std::memcmp(want.data(), chunk.data() + b * expected_database::block, expected_database::block) != 0)
+        result = state::neither;
     }
   }
   close(fd);
@@ -110,10 +112,8 @@ struct scenario {
 TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
   const bytes one_map = expected_database::new_database(1);
   const scenario scenarios[] = {
-      {"creation, SIGKILL", std::nullopt, SIGKILL, 4},
-      {"expansion, SIGKILL", one_map, SIGKILL, 4},
-      {"expansion, SIGTERM", one_map, SIGTERM, 2},
-      {"expansion, SIGINT", one_map, SIGINT, 1},
+      {"creation, SIGKILL", std::nullopt, SIGKILL, 4}, {"expansion, SIGKILL", one_map, SIGKILL, 4},
+      {"expansion, SIGTERM", one_map, SIGTERM, 2},     {"expansion, SIGINT", one_map, SIGINT, 1},
       {"expansion, SIGHUP", one_map, SIGHUP, 1},
   };
   std::mt19937 random(20261223);
@@ -149,5 +149,6 @@ TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
       ++seen[static_cast<int>(left)];
     }
   }
-  std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1] << " after, " << seen[2] << " neither\n";
+  std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1]
+            << " after, " << seen[2] << " neither\n";
 }
