@@ -20,9 +20,9 @@ std::vector<std::uint8_t> buffer_bytes() {
   return std::vector<std::uint8_t>(b.begin(), b.end());
 }
 
-void open_fixture(std::vector<std::uint8_t> bytes) {
+void open_fixture(const std::vector<std::uint8_t>& bytes) {
   fake_dos::reset();
-  fake_dos::add_file(exe, std::move(bytes));
+  fake_dos::add_file(exe, bytes);
   reset_config_block();
   ASSERT_EQ(step::go_on, open_executable(exe));
 }
@@ -30,7 +30,7 @@ void open_fixture(std::vector<std::uint8_t> bytes) {
 // Where the n-th operation of `kind` falls when the block is read and saved,
 // with `earlier` faults (operation index, fault) injected first.
 std::size_t index_in_a_save(fake_dos::op kind, std::size_t n,
-                            std::vector<std::pair<std::size_t, fake_dos::fault>> earlier = {}) {
+                            const std::vector<std::pair<std::size_t, fake_dos::fault>>& earlier = {}) {
   open_fixture(test_executable());
   for (const auto& [at, what] : earlier) fake_dos::inject(at, what);
   read_config_block();

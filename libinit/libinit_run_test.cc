@@ -120,7 +120,7 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
 
 TEST(libinit_run, a_typed_zero_byte_ends_the_path) {
   fake_dos::reset();
-  EXPECT_EQ(0, run_with(std::string("y\nlib.dat\0x\n", 13)));
+  EXPECT_EQ(0, run_with(std::string("y\nlib.dat\0x\n", 12)));
   ASSERT_TRUE(fake_dos::file("LIB.DAT"));
   EXPECT_EQ(3072u, fake_dos::file("LIB.DAT")->size());
 }

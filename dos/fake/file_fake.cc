@@ -239,7 +239,7 @@ const std::string& output() { return state().output; }
 
 const std::string& errors() { return state().errors; }
 
-void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_only) {
+void add_file(std::string_view path, const std::vector<std::uint8_t>& bytes, bool read_only) {
   auto& s = state();
   const std::string name = normalise(path);
   const int inode = new_inode();

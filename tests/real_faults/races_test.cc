@@ -165,7 +165,7 @@ TEST(closed_streams, never_let_console_text_into_the_file) {
       {"libinit", "ROUTINES.DAT", {}, "y\n\n"},
   };
   for (const program_case& c : cases) {
-    const auto run_with = [&](std::vector<int> closed) {
+    const auto run_with = [&](const std::vector<int>& closed) {
       scratch_dir dir;
       if (!c.before.empty()) write_file(dir / c.file, c.before);
       run_options options = in(dir);
