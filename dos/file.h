@@ -69,7 +69,6 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer);
 // short count.
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
 
-// Closes the handle.
 dos_error dos_close(dos_handle handle);
 
 // Whether the handle is a character device, a pipe or a socket rather than

@@ -12,7 +12,6 @@ namespace libinit {
 // The one buffer in which each block is built and from which it is written.
 std::span<std::uint8_t, block_size> block_buffer();
 
-// Sets all 1024 bytes of the block buffer to zero.
 void clear_block_buffer();
 
 // Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
