@@ -12,9 +12,10 @@
 #include <span>
 #include <string_view>
 
+#include "cfgtalvo/step.h"
 #include "formats/config_block_layout.h"
 
-enum class block_outcome : std::uint8_t { success, failure };
+namespace cfgtalvo {
 
 // The one in-memory copy of the block.
 std::span<std::uint8_t, config_block_size> config_buffer();
@@ -23,15 +24,15 @@ std::span<std::uint8_t, config_block_size> config_buffer();
 void reset_config_block();
 
 // Opens the existing executable for reading and writing and locks the
-// block's bytes against other runs; it stays open, and locked, to the end.
-block_outcome open_executable(std::string_view path);
+// block's bytes against other runs; it stays open, and locked, until the
+// save closes it.
+step open_executable(std::string_view path);
 // Lets go of an executable whose block could not be read.
 void close_executable();
 
-block_outcome seek_config_block();
 // One 512-byte transfer into the config buffer. Bytes not delivered keep
 // their earlier contents.
-block_outcome read_config_block();
+step read_config_block();
 enum class save_outcome : std::uint8_t {
   saved,              // the whole block is on disk
   not_saved,          // the executable is as it was
@@ -40,8 +41,9 @@ enum class save_outcome : std::uint8_t {
 };
 
 // The block is read again first and must still be as it was read; then one
-// 512-byte transfer from the config buffer and a flush to disk. A write or
-// flush that fails puts the block as read back.
+// 512-byte transfer from the config buffer, a flush to disk and the close.
+// A write or flush that fails puts the block as read back; a close that
+// fails after a good flush is told as not saved.
 save_outcome write_config_block();
 
 // The whole block was delivered and its version_tag is "5.4". A block the
@@ -50,3 +52,5 @@ bool config_block_compatible();
 
 std::uint16_t stored_partition_size();
 void store_partition_size(std::uint16_t value);
+
+}  // namespace cfgtalvo

@@ -7,6 +7,7 @@
 #include "dos/process.h"
 #include "dos/report.h"
 
+namespace cfgtalvo {
 namespace {
 
 constexpr std::string_view line_break = "\r\n$";
@@ -17,7 +18,12 @@ constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
 constexpr int exit_input_ended = 1;  // nothing was saved
 
-std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
+// One run's state; a run starts from `run = {}`.
+struct run_state {
+  std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
+};
+
+run_state run;
 
 bool is_letter_h(std::uint8_t c) { return c == 'H' || c == 'h'; }
 
@@ -39,32 +45,43 @@ std::span<const std::uint8_t> counted_bytes(std::span<const std::uint8_t> counte
   return counted.subspan(1, std::min<std::size_t>(counted[0], counted.size() - 1));
 }
 
+// One drive letter A to P (either case) or '*'; empty keeps the drive.
+drive_answer read_drive_answer() {
+  read_answer_line();
+  const auto text = answer_text();
+  if (text.empty()) return drive_answer{answer::keep, 0};
+  if (text.size() > 1) return drive_answer{answer::invalid, 0};
+  const std::uint8_t c = text[0];
+  if (c == '*') return drive_answer{answer::value, drive_star};
+  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
+  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
+  return drive_answer{answer::invalid, 0};
+}
+
 }  // namespace
 
-void reset_answer_buffer() {
-  answer_buffer.fill(0);
-  answer_buffer[line_record_max] = answer_max;
-}
+void reset_answer_buffer() { run = {}; }
 
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
 void read_line(std::span<std::uint8_t> record) {
-  const line_input got = dos_read_line(record);
-  if (got == line_input::line) return;
+  const line_outcome got = dos_read_buffered_line(record);
+  if (got == line_outcome::line) return;
   print_line_break();
-  if (got == line_input::too_long) {
+  if (got == line_outcome::too_long) {
     const std::size_t room = record.size() > line_record_text ? record.size() - line_record_text - 1 : 0;
-    const std::size_t limit = std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
+    const std::size_t limit =
+        std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
     dos_report("standard input", "answer longer than the " + std::to_string(limit) + " characters this question takes");
   }
   dos_exit(exit_input_ended);
 }
 
-void read_answer_line() { read_line(answer_buffer); }
+void read_answer_line() { read_line(run.answer_buffer); }
 
 std::span<const std::uint8_t> answer_text() {
-  const std::size_t count = std::min<std::size_t>(answer_buffer[line_record_count], answer_max - 1);
-  return std::span<const std::uint8_t>(answer_buffer).subspan(line_record_text, count);
+  const std::size_t count = std::min<std::size_t>(run.answer_buffer[line_record_count], answer_max - 1);
+  return std::span<const std::uint8_t>(run.answer_buffer).subspan(line_record_text, count);
 }
 
 std::uint8_t read_answer(std::string_view prompt) {
@@ -89,18 +106,6 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
   dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
   dos_print_message(drive_close);
   return read_drive_answer();
-}
-
-drive_answer read_drive_answer() {
-  read_answer_line();
-  const auto text = answer_text();
-  if (text.empty()) return drive_answer{answer::keep, 0};
-  if (text.size() > 1) return drive_answer{answer::invalid, 0};
-  const std::uint8_t c = text[0];
-  if (c == '*') return drive_answer{answer::value, drive_star};
-  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
-  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
-  return drive_answer{answer::invalid, 0};
 }
 
 number_answer parse_decimal(std::uint8_t limit) {
@@ -140,9 +145,7 @@ std::optional<std::uint8_t> hex_digit_value(std::uint8_t c) {
   return decimal_digit_value(c);
 }
 
-std::uint8_t fold_letter(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+std::uint8_t fold_letter(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
 
 void print_decimal(std::uint16_t number) {
   unsigned rest = number;
@@ -187,3 +190,5 @@ void print_codes_hex(std::span<const std::uint8_t> counted) {
 }
 
 void print_line_break() { dos_print_message(line_break); }
+
+}  // namespace cfgtalvo

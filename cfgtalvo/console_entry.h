@@ -15,6 +15,8 @@
 
 #include "dos/console.h"
 
+namespace cfgtalvo {
+
 // The answer buffer: a line-input record with maximum 40, so at most 39
 // characters and the carriage return.
 inline constexpr std::uint8_t answer_max = 40;
@@ -59,7 +61,6 @@ std::uint8_t read_answer(std::string_view prompt);
 yes_no ask_yes_no(std::string_view prompt);
 // Prints the prompt, the current drive and "): ", then reads the answer.
 drive_answer ask_drive(std::string_view prompt, std::uint8_t current);
-drive_answer read_drive_answer();
 
 // Judges the answer in the answer buffer: at most `limit` characters, all
 // digits, value at most 65535; empty gives 0. Tells each refusal once.
@@ -83,3 +84,5 @@ void print_counted(std::span<const std::uint8_t> counted);
 void print_codes_decimal(std::span<const std::uint8_t> counted);
 void print_codes_hex(std::span<const std::uint8_t> counted);
 void print_line_break();
+
+}  // namespace cfgtalvo

@@ -8,6 +8,8 @@
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 // A fresh console with `input` to come and the answer buffer as at start.
@@ -25,14 +27,13 @@ void answer_with(std::string_view typed) {
 
 TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
   console_with("\n");
-  EXPECT_EQ(read_answer("Q? $"), 0);
+  EXPECT_EQ(0, read_answer("Q? $"));
   EXPECT_TRUE(same_bytes("Q? \r\r\n", fake_dos::output()));
 
   const std::string longest(39, 'k');
   console_with(longest + "\n");
-  EXPECT_EQ(read_answer("$"), 39);
-  EXPECT_TRUE(
-      same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
+  EXPECT_EQ(39, read_answer("$"));
+  EXPECT_TRUE(same_bytes(as_bytes(longest), std::vector<std::uint8_t>(answer_text().begin(), answer_text().end())));
   EXPECT_TRUE(same_bytes(longest + "\r\r\n", fake_dos::output()));
 }
 
@@ -42,10 +43,11 @@ TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
     read_answer("$");
     FAIL() << "a cut answer came back";
   } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(1, e.code);
   }
   EXPECT_TRUE(same_bytes(std::string(39, 'k') + "\r\n", fake_dos::output()));
-  EXPECT_TRUE(fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
+  EXPECT_TRUE(
+      fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
       << fake_dos::errors();
 }
 
@@ -55,7 +57,7 @@ TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {
     read_answer("Q? $");
     FAIL() << "came back after the input ended";
   } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(e.code, 1);  // nothing was saved
+    EXPECT_EQ(1, e.code);  // nothing was saved
   }
   EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
 }
@@ -72,7 +74,7 @@ TEST(ask_yes_no, first_character_decides) {
   };
   for (const auto& c : cases) {
     console_with(std::string(c.typed) + "\n");
-    EXPECT_EQ(ask_yes_no("Change? $"), c.expected) << c.typed;
+    EXPECT_EQ(c.expected, ask_yes_no("Change? $")) << c.typed;
     EXPECT_TRUE(same_bytes("Change? " + std::string(c.typed) + "\r", fake_dos::output())) << c.typed;
   }
 }
@@ -84,7 +86,7 @@ TEST(ask_drive, shows_the_current_drive) {
   } cases[] = {{2, "C"}, {254, "*"}, {0, "A"}, {15, "P"}, {16, "Q"}, {200, "\x09"}};
   for (const auto& c : cases) {
     console_with("\n");
-    EXPECT_EQ(ask_drive("Drive ($", c.current).outcome, answer::keep);
+    EXPECT_EQ(answer::keep, ask_drive("Drive ($", c.current).outcome);
     EXPECT_TRUE(same_bytes("Drive (" + std::string(c.shown) + "): \r", fake_dos::output()));
   }
 }
@@ -95,18 +97,17 @@ TEST(ask_drive, judges_the_answer) {
     answer outcome;
     std::uint8_t drive;
   } cases[] = {
-      {"", answer::keep, 0},      {"*", answer::value, 254},  {"a", answer::value, 0},
-      {"A", answer::value, 0},    {"c", answer::value, 2},    {"p", answer::value, 15},
-      {"P", answer::value, 15},   {"Q", answer::invalid, 0},  {"q", answer::invalid, 0},
-      {"AB", answer::invalid, 0}, {"C:", answer::invalid, 0}, {"**", answer::invalid, 0},
-      {" ", answer::invalid, 0},  {"1", answer::invalid, 0},
+      {"", answer::keep, 0},     {"*", answer::value, 254},  {"a", answer::value, 0},    {"A", answer::value, 0},
+      {"c", answer::value, 2},   {"p", answer::value, 15},   {"P", answer::value, 15},   {"Q", answer::invalid, 0},
+      {"q", answer::invalid, 0}, {"AB", answer::invalid, 0}, {"C:", answer::invalid, 0}, {"**", answer::invalid, 0},
+      {" ", answer::invalid, 0}, {"1", answer::invalid, 0},
   };
   for (const auto& c : cases) {
     console_with(std::string(c.typed) + "\n");
     const drive_answer got = ask_drive("($", 7);
-    EXPECT_EQ(got.outcome, c.outcome) << c.typed;
+    EXPECT_EQ(c.outcome, got.outcome) << c.typed;
     if (c.outcome == answer::value) {
-      EXPECT_EQ(got.drive, c.drive) << c.typed;
+      EXPECT_EQ(c.drive, got.drive) << c.typed;
     }
     EXPECT_TRUE(same_bytes("(H): " + std::string(c.typed) + "\r", fake_dos::output())) << c.typed;
   }
@@ -129,12 +130,11 @@ TEST(parse_decimal, judges_within_the_limit_and_tells_each_refusal_once) {
     answer_with(c.typed);
     const std::string echo = std::string(c.typed) + "\r";
     const number_answer got = parse_decimal(c.limit);
-    EXPECT_EQ(got.outcome, c.valid ? answer::value : answer::invalid) << c.typed;
+    EXPECT_EQ(c.valid ? answer::value : answer::invalid, got.outcome) << c.typed;
     if (c.valid) {
-      EXPECT_EQ(got.number, c.number) << c.typed;
+      EXPECT_EQ(c.number, got.number) << c.typed;
     }
-    EXPECT_TRUE(same_bytes(c.valid ? echo : echo + "\r\nInvalid partition size", fake_dos::output()))
-        << c.typed;
+    EXPECT_TRUE(same_bytes(c.valid ? echo : echo + "\r\nInvalid partition size", fake_dos::output())) << c.typed;
   }
 }
 
@@ -156,11 +156,11 @@ TEST(parse_char_code, decimal_and_hexadecimal) {
     fake_dos::reset();
     const auto text = as_bytes(c.typed);
     const code_answer got = parse_char_code(text);
-    EXPECT_EQ(got.outcome, c.valid ? answer::value : answer::invalid) << c.typed;
+    EXPECT_EQ(c.valid ? answer::value : answer::invalid, got.outcome) << c.typed;
     if (c.valid) {
-      EXPECT_EQ(got.code, c.code) << c.typed;
+      EXPECT_EQ(c.code, got.code) << c.typed;
     }
-    EXPECT_EQ(fake_dos::output(), "") << c.typed;
+    EXPECT_EQ("", fake_dos::output()) << c.typed;
   }
 }
 
@@ -168,13 +168,13 @@ TEST(digit_values, every_byte) {
   for (unsigned c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     const bool decimal = c >= '0' && c <= '9';
-    EXPECT_EQ(decimal_digit_value(byte).has_value(), decimal) << c;
+    EXPECT_EQ(decimal, decimal_digit_value(byte).has_value()) << c;
     const bool hex = decimal || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    EXPECT_EQ(hex_digit_value(byte).has_value(), hex) << c;
+    EXPECT_EQ(hex, hex_digit_value(byte).has_value()) << c;
   }
-  EXPECT_EQ(decimal_digit_value('9'), 9);
-  EXPECT_EQ(hex_digit_value('a'), 10);
-  EXPECT_EQ(hex_digit_value('F'), 15);
+  EXPECT_EQ(9, decimal_digit_value('9'));
+  EXPECT_EQ(10, hex_digit_value('a'));
+  EXPECT_EQ(15, hex_digit_value('F'));
 }
 
 TEST(printers, numbers) {

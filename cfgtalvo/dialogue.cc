@@ -6,9 +6,11 @@
 #include "cfgtalvo/config_block.h"
 #include "cfgtalvo/console_entry.h"
 #include "cfgtalvo/error_file_name.h"
+#include "cfgtalvo/step.h"
 #include "dos/console.h"
 #include "dos/process.h"
 
+namespace cfgtalvo {
 namespace {
 
 constexpr std::string_view banner_head = "\r\nCFGTALVO - version $";
@@ -33,15 +35,13 @@ constexpr std::string_view path_current = "\r\nCurrently, the routine-file pathn
 constexpr std::string_view change_it = "\r\nDo you want to change it? (Y/N) $";
 constexpr std::string_view path_question = "\r\nEnter new pathname (40 max): $";
 constexpr std::string_view error_drive_question = "\r\nEnter default error message drive -- A-P,* -- ($";
-constexpr std::string_view change_error_file =
-    "\r\nDo you want to change the error message file name? (Y/N) $";
+constexpr std::string_view change_error_file = "\r\nDo you want to change the error message file name? (Y/N) $";
 constexpr std::string_view error_file_question = "\r\nEnter name for new error message file: $";
 constexpr std::string_view clear_screen_current = "\r\nCurrently the clear screen string is $";
 constexpr std::string_view undefined = "undefined$";
 constexpr std::string_view decimal_label = "(decimal) -- $";
 constexpr std::string_view hex_label = "\r\n                                 (hexadecimal) -- $";
-constexpr std::string_view clear_screen_count_question =
-    "\r\nHow many characters in the clear screen string? $";
+constexpr std::string_view clear_screen_count_question = "\r\nHow many characters in the clear screen string? $";
 constexpr std::string_view code_question = "Enter one character (hexadecimal or decimal) -- $";
 constexpr std::string_view code_again = " ??? invalid character\r\nRe-enter character please -- $";
 constexpr std::string_view auto_execute_current = "\r\nCurrently the auto-execute command is $";
@@ -74,25 +74,23 @@ constexpr std::size_t auto_execute_record_size = line_record_text + auto_execute
 
 static_assert(error_message_file_size == file_name_part_size + file_extension_size);
 
-enum class path_entry : std::uint8_t { block_read, no_path };
-enum class code_entry : std::uint8_t { done, abandoned };
-
 void print_banner() {
   dos_print_message(banner_head);
   for (const char c : config_version) dos_print_char(static_cast<std::uint8_t>(c));
   dos_print_message(banner_tail);
 }
 
-// Asks for executables until one's block is read, or the answer is empty.
-path_entry enter_path() {
+// Asks for executables until one's block is read (go on), or the answer is
+// empty (stop).
+step enter_path() {
   for (;;) {
     print_banner();
     read_answer_line();
     const auto text = answer_text();
-    if (text.empty()) return path_entry::no_path;
+    if (text.empty()) return step::stop;
     const std::string_view path(reinterpret_cast<const char*>(text.data()), text.size());
-    if (open_executable(path) == block_outcome::failure) continue;
-    if (read_config_block() == block_outcome::success) return path_entry::block_read;
+    if (open_executable(path) == step::stop) continue;
+    if (read_config_block() == step::go_on) return step::go_on;
     close_executable();
   }
 }
@@ -157,8 +155,7 @@ void edit_error_message_file() {
   for (;;) {
     if (ask_until_decided(change_error_file) == yes_no::no) return;
     if (read_answer(error_file_question) == 0) continue;
-    pack_error_file_name(answer_text(),
-                         config_buffer().subspan<error_message_file, error_message_file_size>());
+    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file, error_message_file_size>());
     return;
   }
 }
@@ -177,11 +174,11 @@ void show_clear_screen() {
 }
 
 // The count, then each code stored as it is accepted; an empty answer
-// abandons the entry with what was stored so far.
-code_entry enter_clear_screen() {
+// abandons the entry (stop) with what was stored so far.
+step enter_clear_screen() {
   std::uint8_t count = 0;
   while (count == 0) {
-    if (read_answer(clear_screen_count_question) != 1) return code_entry::abandoned;
+    if (read_answer(clear_screen_count_question) != 1) return step::stop;
     const std::optional<std::uint8_t> digit = decimal_digit_value(answer_text()[0]);
     if (digit && *digit >= 1 && *digit <= most_clear_screen_codes) count = *digit;
   }
@@ -189,7 +186,7 @@ code_entry enter_clear_screen() {
   for (std::size_t position = 0; position < count; ++position) {
     std::uint8_t length = read_answer(code_question);
     for (;;) {
-      if (length == 0) return code_entry::abandoned;
+      if (length == 0) return step::stop;
       const code_answer code = parse_char_code(answer_text());
       if (code.outcome == answer::value) {
         config_buffer()[clear_screen_codes + position] = code.code;
@@ -198,14 +195,14 @@ code_entry enter_clear_screen() {
       length = read_answer(code_again);
     }
   }
-  return code_entry::done;
+  return step::go_on;
 }
 
 void edit_clear_screen() {
   for (;;) {
     show_clear_screen();
     if (ask_until_decided(change_it) == yes_no::no) return;
-    if (enter_clear_screen() == code_entry::done) return;
+    if (enter_clear_screen() == step::go_on) return;
   }
 }
 
@@ -268,7 +265,7 @@ void edit_significant_digits() {
 int run_cfgtalvo() {
   reset_config_block();
   reset_answer_buffer();
-  if (enter_path() == path_entry::no_path) return exit_not_saved;
+  if (enter_path() == step::stop) return exit_not_saved;
   if (!config_block_compatible()) {
     dos_print_message(incompatible);
     return exit_not_saved;
@@ -303,3 +300,5 @@ int run_cfgtalvo() {
   dos_print_message(not_saved);
   return exit_not_saved;
 }
+
+}  // namespace cfgtalvo

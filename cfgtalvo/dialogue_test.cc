@@ -12,6 +12,8 @@
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 constexpr std::string_view exe = "TALVO.EXE";
@@ -51,6 +53,12 @@ std::string answers(const slots& given = {}) {
   return input;
 }
 
+// Where the n-th operation of `kind` falls in a whole run that saves.
+std::size_t index_in_a_save(fake_dos::op kind, std::size_t n) {
+  run_on(test_executable(), answers());
+  return fake_dos::nth(kind, n).value();
+}
+
 std::size_t occurrences(const std::string& text, std::string_view part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -65,11 +73,11 @@ std::vector<std::uint8_t> after_enter_run() {
 
 TEST(dialogue, all_enter_changes_only_the_zero_after_the_pathname) {
   const auto r = run_on(test_executable(), answers());
-  EXPECT_EQ(r.code, exit_saved);
+  EXPECT_EQ(exit_saved, r.code);
   EXPECT_FALSE(r.input_ended);
   EXPECT_TRUE(same_bytes(after_enter_run(), r.file));
   EXPECT_TRUE(r.output.ends_with(saved));
-  EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 1u);
+  EXPECT_EQ(1u, fake_dos::count_of(fake_dos::op::write));
 }
 
 TEST(dialogue, each_editor_changes_its_field_only) {
@@ -102,9 +110,8 @@ TEST(dialogue, each_editor_changes_its_field_only) {
     given[c.slot] = c.typed;
     const auto r = run_on(test_executable(), answers(given));
     auto expected = after_enter_run();
-    std::copy(c.stored.begin(), c.stored.end(),
-              expected.begin() + static_cast<std::ptrdiff_t>(block_at + c.offset));
-    EXPECT_EQ(r.code, 0) << c.typed;
+    std::copy(c.stored.begin(), c.stored.end(), expected.begin() + static_cast<std::ptrdiff_t>(block_at + c.offset));
+    EXPECT_EQ(0, r.code) << c.typed;
     EXPECT_FALSE(r.input_ended) << c.typed;
     EXPECT_TRUE(same_bytes(expected, r.file)) << c.typed;
     EXPECT_TRUE(r.output.ends_with(saved)) << c.typed;
@@ -123,12 +130,12 @@ TEST(dialogue, switches_turn_over_whatever_they_held) {
   EXPECT_NE(r.output.find("Control-G talk-through is currently enabled\r\nDo you want to change it? (Y/N) y\r"
                           "\r\nIt's changed"),
             std::string::npos);
-  EXPECT_EQ(r.file[block_at + 361], 0);
-  EXPECT_EQ(r.file[block_at + 25], 0);
+  EXPECT_EQ(0, r.file[block_at + 361]);
+  EXPECT_EQ(0, r.file[block_at + 25]);
   r = run_on(r.file, answers(given));
   EXPECT_NE(r.output.find("Control-C breaking is currently disabled"), std::string::npos);
-  EXPECT_EQ(r.file[block_at + 361], 1);
-  EXPECT_EQ(r.file[block_at + 25], 1);
+  EXPECT_EQ(1, r.file[block_at + 361]);
+  EXPECT_EQ(1, r.file[block_at + 25]);
 }
 
 // Each refused answer and where the dialogue goes on: the bytes printed from
@@ -166,8 +173,7 @@ TEST(dialogue, refused_answers_ask_again) {
        "\r\nCurrently the auto"},
       {6, "k\n\n", "k\r\r\nDo you want to change it? (Y/N) \r\r\nControl-C"},
       {7, "k\n\n", "k\r\r\nControl-C breaking is currently enabled\r\nDo you want to change it? (Y/N) \r"},
-      {8, "-\n\n",
-       "-\r\r\nControl-G talk-through is currently disabled\r\nDo you want to change it? (Y/N) \r"},
+      {8, "-\n\n", "-\r\r\nControl-G talk-through is currently disabled\r\nDo you want to change it? (Y/N) \r"},
       {9, "abc\n\n", "abc\r\r\nInvalid partition size" + digits},
       {9, "100\n\n", "100\r\r\nInvalid partition size" + digits},
       {9, "15\n\n", "15\r\r\nInvalid partition size" + digits},
@@ -177,11 +183,10 @@ TEST(dialogue, refused_answers_ask_again) {
     slots given;
     given[c.slot] = c.typed;
     const auto r = run_on(test_executable(), answers(given));
-    EXPECT_EQ(r.code, 0) << c.typed;
+    EXPECT_EQ(0, r.code) << c.typed;
     EXPECT_FALSE(r.input_ended) << c.typed;
-    EXPECT_EQ(occurrences(r.output, c.shown), 1u) << escaped(c.typed) << "\n" << escaped(r.output);
-    EXPECT_EQ(occurrences(r.output, "Invalid partition size"),
-              c.shown.find("Invalid") == std::string::npos ? 0u : 1u);
+    EXPECT_EQ(1u, occurrences(r.output, c.shown)) << escaped(c.typed) << "\n" << escaped(r.output);
+    EXPECT_EQ(c.shown.find("Invalid") == std::string::npos ? 0u : 1u, occurrences(r.output, "Invalid partition size"));
     EXPECT_TRUE(r.output.ends_with(saved)) << c.typed;
   }
 }
@@ -190,12 +195,11 @@ TEST(dialogue, clear_screen_entry_abandoned_keeps_what_was_stored) {
   slots given;
   given[5] = "y\n3\n1\n\nn\n";
   const auto r = run_on(test_executable(), answers(given));
-  EXPECT_EQ(occurrences(r.output,
-                        "Enter one character (hexadecimal or decimal) -- \r\r\n"
-                        "\r\nCurrently the clear screen string is (decimal) -- 1 91 50 \r\n"
-                        "                                 (hexadecimal) -- 01 5B 32 \r\n"
-                        "Do you want to change it? (Y/N) n\r"),
-            1u)
+  EXPECT_EQ(1u, occurrences(r.output,
+                            "Enter one character (hexadecimal or decimal) -- \r\r\n"
+                            "\r\nCurrently the clear screen string is (decimal) -- 1 91 50 \r\n"
+                            "                                 (hexadecimal) -- 01 5B 32 \r\n"
+                            "Do you want to change it? (Y/N) n\r"))
       << escaped(r.output);
   auto expected = after_enter_run();
   put_block(expected, 6, {3, 1, 91, 50});
@@ -215,14 +219,12 @@ TEST(dialogue, undefined_values_and_an_undeleted_empty_command) {
   slots given;
   given[6] = "y\n\nn\n\n";
   const auto r = run_on(file, answers(given));
-  EXPECT_EQ(occurrences(r.output, "\r\nCurrently the clear screen string is undefined\r\nDo you"), 1u);
-  EXPECT_EQ(
-      occurrences(r.output,
-                  "\r\nCurrently the auto-execute command is undefined\r\nDo you want to change it? (Y/N) y\r"
-                  "\r\nEnter the TALVO commands to auto-execute\r\n\r"
-                  "\r\nDo you want to delete it? (Y/N) n\r"
-                  "\r\nCurrently the auto-execute command is \r\nDo you want to change it? (Y/N) \r"),
-      1u)
+  EXPECT_EQ(1u, occurrences(r.output, "\r\nCurrently the clear screen string is undefined\r\nDo you"));
+  EXPECT_EQ(1u, occurrences(r.output,
+                            "\r\nCurrently the auto-execute command is undefined\r\nDo you want to change it? (Y/N) y\r"
+                            "\r\nEnter the TALVO commands to auto-execute\r\n\r"
+                            "\r\nDo you want to delete it? (Y/N) n\r"
+                            "\r\nCurrently the auto-execute command is \r\nDo you want to change it? (Y/N) \r"))
       << escaped(r.output);
   auto expected = file;
   expected[block_at + stored_path_end] = 0;
@@ -246,7 +248,7 @@ TEST(dialogue, long_answers_are_cut_at_their_records_on_a_terminal_and_end_a_scr
     slots one;
     one[slot] = given[slot];
     const auto piped = run_on(test_executable(), answers(one));
-    EXPECT_EQ(piped.code, exit_not_saved);
+    EXPECT_EQ(exit_not_saved, piped.code);
     EXPECT_TRUE(same_bytes(test_executable(), piped.file));
     EXPECT_TRUE(fake_dos::errors().ends_with("answer longer than the " + std::string(slot == 2 ? "40" : "254") +
                                              " characters this question takes\n"))
@@ -280,14 +282,14 @@ TEST(dialogue, odd_path_records_stay_inside_the_block) {
   expected[block_at + 511] = 0;
   EXPECT_TRUE(same_bytes(expected, r.file));
   const std::string shown(reinterpret_cast<const char*>(&file[block_at + 364]), 147);
-  EXPECT_EQ(occurrences(r.output, "pathname is: " + shown + "\r\nDo you"), 1u);
+  EXPECT_EQ(1u, occurrences(r.output, "pathname is: " + shown + "\r\nDo you"));
 }
 
 TEST(dialogue, empty_path_ends_at_once) {
   const auto r = run_on(test_executable(), "\n");
-  EXPECT_EQ(r.code, exit_not_saved);
+  EXPECT_EQ(exit_not_saved, r.code);
   EXPECT_FALSE(r.input_ended);
-  EXPECT_EQ(fake_dos::operation_count(), 0u);
+  EXPECT_EQ(0u, fake_dos::operation_count());
   EXPECT_TRUE(r.output.starts_with(banner_start));
   EXPECT_TRUE(r.output.ends_with("(for example: C:\\MYTALVO\\TALVOB.EXE): \r"));
 }
@@ -297,21 +299,20 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
   for (const std::string_view path : {"NOSUCH.EXE\n", "TALVO.EXE\n"}) {
     const bool read_only = path == "TALVO.EXE\n";
     const auto r = run_on(test_executable(), std::string(path) + "\n", read_only);
-    EXPECT_EQ(r.code, exit_not_saved);
-    EXPECT_EQ(occurrences(r.output, banner_start), 2u);
-    EXPECT_EQ(occurrences(r.output,
-                          std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start),
-              1u);
+    EXPECT_EQ(exit_not_saved, r.code);
+    EXPECT_EQ(2u, occurrences(r.output, banner_start));
+    EXPECT_EQ(1u, occurrences(r.output, std::string(path.substr(0, path.size() - 1)) + "\r" + banner_start));
     EXPECT_TRUE(r.output.ends_with("TALVOB.EXE): \r"));
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
   }
+  const std::size_t first_read = index_in_a_save(fake_dos::op::read, 0);
   fake_dos::reset();
   fake_dos::add_file(exe, test_executable());
   fake_dos::set_input("talvo.exe\ntalvo.exe\n" + answers().substr(exe.size() + 1));
-  fake_dos::inject(3, fake_dos::fault::refuse, dos_error::read_fault);  // open, lock, seek, read
-  EXPECT_EQ(run_cfgtalvo(), exit_saved);
-  EXPECT_EQ(occurrences(fake_dos::output(), banner_start), 2u);
-  EXPECT_EQ(fake_dos::count_of(fake_dos::op::close), 1u);
+  fake_dos::inject(first_read, fake_dos::fault::refuse, dos_error::read_fault);
+  EXPECT_EQ(exit_saved, run_cfgtalvo());
+  EXPECT_EQ(2u, occurrences(fake_dos::output(), banner_start));
+  EXPECT_EQ(2u, fake_dos::count_of(fake_dos::op::close));  // the one that failed, and the one saved
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
 }
 
@@ -321,34 +322,48 @@ TEST(dialogue, incompatible_or_short_block_is_left_alone) {
   for (const auto& file : {other_version, test_executable(block_at + 300), test_executable(block_at - 1),
                            test_executable(block_at + 17)}) {
     const auto r = run_on(file, answers());
-    EXPECT_EQ(r.code, exit_not_saved);
+    EXPECT_EQ(exit_not_saved, r.code);
     EXPECT_TRUE(same_bytes(std::string(exe) + "\r" + incompatible_box,
                            r.output.substr(r.output.size() - incompatible_box.size() - exe.size() - 1)));
     EXPECT_TRUE(same_bytes(file, r.file));
-    EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u);
+    EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::write));
   }
 }
 
 TEST(dialogue, failed_save_is_told_with_exit_one) {
-  // Operations: open 0, lock 1, seek 2, read 3, then at the save seek 4,
-  // read 5 (nobody changed it meanwhile), seek 6, write 7, flush 8.
+  // At the save: a seek and a read (nobody changed it meanwhile), then a
+  // seek, the write and the flush.
   const struct {
     std::size_t op;
     fake_dos::fault what;
-  } cases[] = {{6, fake_dos::fault::refuse},
-               {7, fake_dos::fault::refuse},
-               {7, fake_dos::fault::short_transfer},
-               {8, fake_dos::fault::refuse}};
+  } cases[] = {{index_in_a_save(fake_dos::op::seek, 2), fake_dos::fault::refuse},
+               {index_in_a_save(fake_dos::op::write, 0), fake_dos::fault::refuse},
+               {index_in_a_save(fake_dos::op::write, 0), fake_dos::fault::short_transfer},
+               {index_in_a_save(fake_dos::op::flush, 0), fake_dos::fault::refuse}};
   for (const auto& c : cases) {
     fake_dos::reset();
     fake_dos::add_file(exe, test_executable());
     fake_dos::set_input(answers());
     fake_dos::inject(c.op, c.what, dos_error::write_fault);
-    EXPECT_EQ(run_cfgtalvo(), exit_not_saved);
+    EXPECT_EQ(exit_not_saved, run_cfgtalvo());
     EXPECT_TRUE(fake_dos::output().ends_with(not_saved)) << c.op;
-    EXPECT_EQ(occurrences(fake_dos::output(), "is saved"), 0u);
+    EXPECT_EQ(0u, occurrences(fake_dos::output(), "is saved"));
     EXPECT_TRUE(same_bytes(test_executable(), *fake_dos::file(exe))) << c.op;  // put back as it was
   }
+}
+
+// The block reached the disk, but a failed close may have lost it: never
+// told as saved.
+TEST(dialogue, a_failed_close_after_the_save_is_told_with_exit_one) {
+  const std::size_t close = index_in_a_save(fake_dos::op::close, 0);
+  fake_dos::reset();
+  fake_dos::add_file(exe, test_executable());
+  fake_dos::set_input(answers());
+  fake_dos::inject(close, fake_dos::fault::refuse, dos_error::write_fault);
+  EXPECT_EQ(exit_not_saved, run_cfgtalvo());
+  EXPECT_TRUE(fake_dos::output().ends_with(not_saved));
+  EXPECT_EQ(0u, occurrences(fake_dos::output(), "is saved"));
+  EXPECT_TRUE(fake_dos::errors().ends_with(": TALVO.EXE: Write fault\n")) << fake_dos::errors();
 }
 
 TEST(dialogue, end_of_input_at_any_question_writes_nothing) {
@@ -360,10 +375,10 @@ TEST(dialogue, end_of_input_at_any_question_writes_nothing) {
   std::string input;
   for (std::size_t cut = 0; cut < lines.size(); ++cut) {
     const auto r = run_on(test_executable(), input);
-    EXPECT_EQ(r.code, exit_not_saved) << cut;
+    EXPECT_EQ(exit_not_saved, r.code) << cut;
     EXPECT_TRUE(r.input_ended) << cut;
     EXPECT_TRUE(r.output.ends_with("\r\n")) << cut;
-    EXPECT_EQ(fake_dos::count_of(fake_dos::op::write), 0u) << cut;
+    EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::write)) << cut;
     EXPECT_TRUE(same_bytes(test_executable(), r.file)) << cut;
     input += lines[cut] + "\n";
   }
@@ -384,8 +399,7 @@ TEST(dialogue, end_of_input_inside_the_records_read_into_the_block) {
   for (const std::string& input : {cut_in_path, cut_in_command}) {
     const auto r = run_on(test_executable(), input);
     EXPECT_TRUE(r.input_ended);
-    EXPECT_TRUE(r.output.ends_with(": \r\n") || r.output.ends_with("auto-execute\r\n\r\n"))
-        << escaped(r.output);
+    EXPECT_TRUE(r.output.ends_with(": \r\n") || r.output.ends_with("auto-execute\r\n\r\n")) << escaped(r.output);
     EXPECT_TRUE(same_bytes(test_executable(), r.file));
   }
 }
@@ -418,7 +432,7 @@ TEST(dialogue, random_blocks_and_answers_touch_only_the_block) {
       input += "\n";
     }
     const auto r = run_on(file, input);
-    ASSERT_EQ(r.file.size(), length) << round;
+    ASSERT_EQ(length, r.file.size()) << round;
     EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(file.begin(), file.begin() + block_at),
                            std::vector<std::uint8_t>(r.file.begin(), r.file.begin() + block_at)))
         << round;
@@ -427,10 +441,10 @@ TEST(dialogue, random_blocks_and_answers_touch_only_the_block) {
         << round;
     for (const auto& op : fake_dos::trace()) {
       if (op.kind == fake_dos::op::write) {
-        EXPECT_EQ(op.count, 512) << round;
+        EXPECT_EQ(512, op.count) << round;
       }
       if (op.kind == fake_dos::op::seek) {
-        EXPECT_EQ(op.count, 26892) << round;
+        EXPECT_EQ(26892, op.count) << round;
       }
     }
     if (r.input_ended) {

@@ -4,6 +4,7 @@
 
 #include "cfgtalvo/console_entry.h"
 
+namespace cfgtalvo {
 namespace {
 
 constexpr std::uint8_t blank = ' ';
@@ -35,3 +36,5 @@ void pack_error_file_name(std::span<const std::uint8_t> answer,
     field[file_name_part_size + e] = fold_letter(c);
   }
 }
+
+}  // namespace cfgtalvo

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace cfgtalvo {
+
 inline constexpr std::size_t file_name_part_size = 8;
 inline constexpr std::size_t file_extension_size = 3;
 
@@ -16,3 +18,5 @@ inline constexpr std::size_t file_extension_size = 3;
 // dot ends the extension where it stands.
 void pack_error_file_name(std::span<const std::uint8_t> answer,
                           std::span<std::uint8_t, file_name_part_size + file_extension_size> field);
+
+}  // namespace cfgtalvo

@@ -7,6 +7,8 @@
 
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 TEST(pack_error_file_name, directory_entry_form) {
@@ -38,8 +40,7 @@ TEST(pack_error_file_name, directory_entry_form) {
     around.fill('#');
     const auto answer = as_bytes(c.typed);
     pack_error_file_name(answer, std::span(around).subspan<2, 11>());
-    EXPECT_TRUE(same_bytes("##" + std::string(c.packed) + "##", std::string(around.begin(), around.end())))
-        << c.typed;
+    EXPECT_TRUE(same_bytes("##" + std::string(c.packed) + "##", std::string(around.begin(), around.end()))) << c.typed;
   }
 }
 

@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   dos_start_up("cfgtalvo");
-  if (answer_command_line(argc, argv, cfgtalvo_usage)) dos_exit(0);
-  dos_exit(run_cfgtalvo());
+  if (answer_command_line(argc, argv, cfgtalvo::cfgtalvo_usage)) dos_exit(0);
+  dos_exit(cfgtalvo::run_cfgtalvo());
 }

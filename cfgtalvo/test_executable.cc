@@ -24,6 +24,5 @@ void put_block(std::vector<std::uint8_t>& file, std::size_t offset, std::vector<
 }
 
 void put_text(std::vector<std::uint8_t>& file, std::size_t offset, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    file.at(block_at + offset + i) = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < text.size(); ++i) file.at(block_at + offset + i) = static_cast<std::uint8_t>(text[i]);
 }

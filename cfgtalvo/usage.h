@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace cfgtalvo {
+
 inline constexpr std::string_view cfgtalvo_usage =
     "Usage: cfgtalvo [--help | --version]\n"
     "Edits, in place, the configuration block of a TALVO interpreter executable:\n"
@@ -18,3 +20,5 @@ inline constexpr std::string_view cfgtalvo_usage =
     "\n"
     "Exit status: 0 when the configuration was saved, 1 for any other ending.\n"
     "The reason for a failure goes to standard error. See cfgtalvo(1).\n";
+
+}  // namespace cfgtalvo

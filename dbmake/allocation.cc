@@ -4,9 +4,10 @@
 #include <array>
 #include <span>
 
-#include "formats/database_layout.h"
 #include "dos/process.h"
+#include "formats/database_layout.h"
 
+namespace dbmake {
 namespace {
 
 // One group's worth of zeros per write: few calls, flat memory. Never
@@ -21,7 +22,7 @@ allocation append_zeros(dos_handle file, std::int32_t first_block, std::int64_t 
     const auto size = static_cast<std::size_t>(std::min<std::int64_t>(bytes - written, chunk_bytes));
     const io_result result = dos_write(file, std::span(zero_chunk).first(size));
     if (result.count > 0) written += result.count;
-    if (result.count != static_cast<std::int64_t>(size))
+    if (!transferred_whole(result, size))
       return allocation{allocation_outcome::failed, first_block + static_cast<std::int32_t>(written / block_bytes)};
   }
   return allocation{};
@@ -40,3 +41,5 @@ allocation allocate_blocks(dos_handle file, std::int64_t length, std::int32_t bl
     return allocation{allocation_outcome::failed, first_block};
   return append_zeros(file, first_block, bytes);
 }
+
+}  // namespace dbmake

@@ -5,6 +5,8 @@
 
 #include "dos/file.h"
 
+namespace dbmake {
+
 enum class allocation_outcome : std::uint8_t {
   done,
   failed,
@@ -23,3 +25,5 @@ struct allocation {
 // the exact first block that does not fit. After a failure the file may be
 // longer than `length`; the caller cuts it back.
 allocation allocate_blocks(dos_handle file, std::int64_t length, std::int32_t blocks);
+
+}  // namespace dbmake

@@ -7,6 +7,8 @@
 
 #include "dos/fake/fake_dos.h"
 
+using namespace dbmake;
+
 namespace {
 
 constexpr std::int64_t kib = 1024;

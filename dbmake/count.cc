@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace dbmake {
+
 std::int32_t parse_count(std::string_view answer) {
   std::size_t at = 0;
   while (at < answer.size() && answer[at] == ' ') ++at;
@@ -17,3 +19,5 @@ std::int32_t parse_count(std::string_view answer) {
   if (at != answer.size()) return 0;
   return static_cast<std::int32_t>(negative ? -value : value);
 }
+
+}  // namespace dbmake

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace dbmake;
+
 TEST(parse_count, reads_the_answers_the_operator_may_give) {
   struct answer_case {
     std::string answer;

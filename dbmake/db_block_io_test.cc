@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
 #include "tests/support/byte_compare.h"
+
+using namespace dbmake;
 
 namespace {
 
@@ -20,12 +23,11 @@ dos_handle open_fake(std::size_t blocks) {
 
 TEST(db_block_io, writes_and_reads_whole_blocks_at_their_positions) {
   const dos_handle file = open_fake(4);
-  block_buffer.fill(0x5A);
-  EXPECT_EQ(block_io::ok, write_db_block(file, 2));
-  block_buffer.fill(0);
-  EXPECT_EQ(block_io::ok, read_db_block(file, 2));
-  EXPECT_EQ(block_image{}.size(), block_buffer.size());
-  for (const std::uint8_t b : block_buffer) ASSERT_EQ(0x5A, b);
+  std::ranges::fill(block_buffer(), 0x5A);
+  EXPECT_EQ(step::go_on, write_db_block(file, 2));
+  std::ranges::fill(block_buffer(), 0);
+  EXPECT_EQ(step::go_on, read_db_block(file, 2));
+  for (const std::uint8_t b : block_buffer()) ASSERT_EQ(0x5A, b);
   const auto bytes = *fake_dos::file("database.dat");
   EXPECT_EQ(4 * block_size, bytes.size());
   EXPECT_EQ(0, bytes[2 * block_size - 1]);
@@ -53,14 +55,14 @@ TEST(db_block_io, each_failure_names_the_whole_block_number) {
   for (const failure_case& c : cases) {
     const dos_handle file = open_fake(0);
     fake_dos::inject(1 + c.at, c.what);
-    const block_io result = c.write ? write_db_block(file, 40000) : read_db_block(file, 40000);
-    EXPECT_EQ(block_io::failed, result) << c.message;
+    const step result = c.write ? write_db_block(file, 40000) : read_db_block(file, 40000);
+    EXPECT_EQ(step::stop, result) << c.message;
     EXPECT_TRUE(same_bytes(c.message, fake_dos::output()));
   }
 }
 
 TEST(db_block_io, a_read_beyond_the_end_fails) {
   const dos_handle file = open_fake(3);
-  EXPECT_EQ(block_io::failed, read_db_block(file, 3));
+  EXPECT_EQ(step::stop, read_db_block(file, 3));
   EXPECT_TRUE(same_bytes("\r\nRead error, block 3", fake_dos::output()));
 }

@@ -8,14 +8,16 @@
 
 #include "dbmake/allocation.h"
 #include "dbmake/count.h"
-#include "formats/database_layout.h"
 #include "dbmake/db_block_io.h"
+#include "dbmake/step.h"
 #include "dos/console.h"
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "formats/database_layout.h"
 #include "formats/rollback_record.h"
 
+namespace dbmake {
 namespace {
 
 constexpr std::string_view database_name = "database.dat";
@@ -50,8 +52,6 @@ constexpr std::size_t answer_capacity = 63;
 constexpr std::string_view too_long_answer = "answer longer than the 63 characters this question takes";
 // What signed 32-bit byte positions reach: a file this long is full.
 constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
-
-enum class step : std::uint8_t { go_on, stop };
 
 // One run's state; a run starts from `run = {}`.
 struct run_state {
@@ -88,14 +88,14 @@ step refuse_with_reason(std::string_view message) {
 
 // A failed block transfer shows two messages: the routine's own, then this.
 step write_block_or_report(std::int32_t n) {
-  if (write_db_block(run.database, n) == block_io::ok) return step::go_on;
+  if (write_db_block(run.database, n) == step::go_on) return step::go_on;
   dos_write_text_number(block_error, n);
   dos_report_last_error(database_name);
   return step::stop;
 }
 
 step read_block_or_report(std::int32_t n) {
-  if (read_db_block(run.database, n) == block_io::ok) return step::go_on;
+  if (read_db_block(run.database, n) == step::go_on) return step::go_on;
   dos_write_text_number(block_error, n);
   dos_report_last_error(database_name);
   return step::stop;
@@ -124,7 +124,7 @@ step undo_unfinished_run() {
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
   const io_result got = dos_read(opened.handle, bytes);
   dos_close(opened.handle);
-  if (got.count < 0) {
+  if (got.error != dos_error::none) {
     dos_write_text(undo_error);
     dos_report_last_error(rollback_record_name);
     return step::stop;
@@ -140,13 +140,14 @@ step undo_unfinished_run() {
   }
   bool restored = dos_set_length(run.database, record->starting_length) == dos_error::none;
   if (restored && record->starting_length >= block_bytes) {
-    restored = read_db_block(run.database, first_map_block) == block_io::ok;
+    restored = read_db_block(run.database, first_map_block) == step::go_on;
     if (restored) {
-      set_map_count(block_buffer, record->starting_map_count);
-      restored = write_db_block(run.database, first_map_block) == block_io::ok;
+      set_map_count(block_buffer(), record->starting_map_count);
+      restored = write_db_block(run.database, first_map_block) == step::go_on;
     }
   }
-  if (!restored || dos_flush(run.database) != dos_error::none || !remove_record()) return refuse_with_reason(undo_error);
+  if (!restored || dos_flush(run.database) != dos_error::none || !remove_record())
+    return refuse_with_reason(undo_error);
   dos_write_text_number(undone, static_cast<std::int32_t>(record->starting_length / block_bytes));
   return step::go_on;
 }
@@ -187,11 +188,11 @@ step open_new() {
 step open_database() {
   const open_result opened = dos_open(database_name);
   const step opened_step = opened.error == dos_error::file_not_found ? open_new()
-                           : opened.error == dos_error::none        ? open_existing(opened)
-                                                                    : refuse_with_reason(open_error);
+                           : opened.error == dos_error::none         ? open_existing(opened)
+                                                                     : refuse_with_reason(open_error);
   if (opened_step == step::stop) return step::stop;
   const io_result size = dos_file_length(run.database);
-  if (size.count < 0) return refuse_with_reason(open_error);
+  if (size.error != dos_error::none) return refuse_with_reason(open_error);
   run.starting_length = size.count;
   run.old_blocks = static_cast<std::int32_t>(
       std::min<std::int64_t>(run.starting_length / block_bytes, std::numeric_limits<std::int32_t>::max()));
@@ -208,15 +209,15 @@ step check_existing_file() {
     return step::stop;
   }
   if (read_block_or_report(first_map_block) == step::stop) return step::stop;
-  if (!is_map_block(block_buffer)) {
+  if (!is_map_block(block_buffer())) {
     dos_write_text(not_a_database);
     return step::stop;
   }
-  run.starting_map_count = map_count_of(block_buffer);
+  run.starting_map_count = map_count_of(block_buffer());
   // A full file has no end to seek to; the count question tells it is full.
   if (run.starting_length == largest_length) return step::go_on;
   if (run.starting_length > largest_length ||
-      dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).count < 0)
+      dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
     return refuse_with_reason(seek_eof_error);
   return step::go_on;
 }
@@ -224,13 +225,13 @@ step check_existing_file() {
 step ask_count() {
   dos_write_text_number(map_size_warning, static_cast<std::int32_t>(block_size));
   dos_write_text(run.starting_length != 0 ? expand_prompt : allocate_prompt);
-  const input_line got = dos_read_input_line(run.answer_line);
+  const plain_line got = dos_read_plain_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
-  if (got.outcome == line_input::too_long) {
+  if (got.outcome == line_outcome::too_long) {
     dos_report("standard input", too_long_answer);
     return step::stop;
   }
-  if (got.outcome != line_input::line) return step::stop;
+  if (got.outcome != line_outcome::line) return step::stop;
   run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
   if (run.maps_asked < 1) return step::stop;
   const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
@@ -248,8 +249,8 @@ bool write_rollback_record() {
   const rollback_image image = encode_rollback_record({run.starting_length, run.starting_map_count});
   const open_result made = dos_create_new(rollback_record_name);
   if (made.error != dos_error::none) return false;
-  const bool written = dos_write(made.handle, image).count == static_cast<std::int64_t>(image.size()) &&
-                       dos_flush(made.handle) == dos_error::none;
+  const bool written =
+      transferred_whole(dos_write(made.handle, image), image.size()) && dos_flush(made.handle) == dos_error::none;
   const bool closed = dos_close(made.handle) == dos_error::none;
   if (written && closed && dos_flush_directory_of(rollback_record_name) == dos_error::none) {
     run.record_made = true;
@@ -280,7 +281,7 @@ step allocation_pass() {
 
 step map_pass() {
   dos_write_text(writing_maps);
-  build_later_map_block(block_buffer);
+  build_later_map_block(block_buffer());
   // A new database's block 0 comes last, with the directory in place (see
   // commit_map_count).
   for (std::int32_t i = new_database() ? blocks_per_group : 0; i < run.blocks_added; i += blocks_per_group)
@@ -290,7 +291,7 @@ step map_pass() {
 
 step directory_pass() {
   dos_write_text(writing_directory);
-  build_directory_block(block_buffer);
+  build_directory_block(block_buffer());
   return write_block_or_report(global_directory_block);
 }
 
@@ -303,10 +304,10 @@ step flush_database() {
 step commit_map_count() {
   if (flush_database() == step::stop) return step::stop;
   if (new_database()) {
-    build_first_map_block(block_buffer, run.maps_asked);
+    build_first_map_block(block_buffer(), run.maps_asked);
   } else {
     if (read_block_or_report(first_map_block) == step::stop) return step::stop;
-    add_to_map_count(block_buffer, run.maps_asked);
+    add_to_map_count(block_buffer(), run.maps_asked);
     run.map_count_touched = true;
   }
   return write_block_or_report(first_map_block);
@@ -343,8 +344,8 @@ step save_database() {
 // one it was given.
 void discard_new_database() {
   close_database();
-  if (run.named && (dos_remove(database_name) != dos_error::none ||
-                    dos_flush_directory_of(database_name) != dos_error::none))
+  if (run.named &&
+      (dos_remove(database_name) != dos_error::none || dos_flush_directory_of(database_name) != dos_error::none))
     dos_write_text_number(cut_back_error, 0);
 }
 
@@ -377,8 +378,8 @@ void roll_back() {
   }
   bool restored = true;
   if (run.map_count_touched) {
-    set_map_count(block_buffer, run.starting_map_count);
-    restored = write_db_block(run.database, first_map_block) == block_io::ok;
+    set_map_count(block_buffer(), run.starting_map_count);
+    restored = write_db_block(run.database, first_map_block) == step::go_on;
   }
   restored = restored && dos_set_length(run.database, run.starting_length) == dos_error::none &&
              dos_flush(run.database) == dos_error::none && remove_record();
@@ -399,7 +400,7 @@ step grow_database() {
 
 int run_dbmake() {
   run = {};
-  build_free_block(block_buffer);
+  build_free_block(block_buffer());
   dos_write_text(title);
   if (open_database() == step::stop || check_existing_file() == step::stop || ask_count() == step::stop) {
     close_database();
@@ -413,3 +414,5 @@ int run_dbmake() {
   dos_write_text(new_database() ? created_message : expanded_message);
   return exit_grown;
 }
+
+}  // namespace dbmake

@@ -13,6 +13,8 @@
 #include "formats/rollback_record.h"
 #include "tests/support/byte_compare.h"
 
+using namespace dbmake;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
@@ -53,9 +55,9 @@ run_result run_once(const std::optional<bytes>& initial, const std::string& inpu
 // A file of `blocks` blocks that begins with a 1-map database, the rest
 // filled with a pattern the run must leave alone.
 bytes database_of_blocks(std::size_t blocks) {
-  bytes file = expected::new_database(1);
-  file.resize(blocks * expected::block, 0);
-  for (std::size_t i = expected::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes file = expected_database::new_database(1);
+  file.resize(blocks * expected_database::block, 0);
+  for (std::size_t i = expected_database::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return file;
 }
 
@@ -80,7 +82,7 @@ TEST(dbmake_run, creates_new_databases) {
     EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected::new_database(maps), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::new_database(maps), *r.file));
     EXPECT_EQ(1u, fake_dos::count_of(op::flush_directory));  // the new name is on disk too
     EXPECT_EQ(op::close, fake_dos::trace().back().kind);
   }
@@ -90,7 +92,7 @@ TEST(dbmake_run, an_empty_file_becomes_a_new_database) {
   const run_result r = run_once(bytes{}, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
 }
 
 TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
@@ -105,7 +107,7 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     EXPECT_TRUE(same_bytes(expansion_start(c.blocks) + expanded, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(before.size() + c.maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected::expanded(before, c.maps), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::expanded(before, c.maps), *r.file));
     EXPECT_EQ(1 + c.maps, static_cast<std::size_t>((*r.file)[1022]));
     // Block 0 is written last, after the new map blocks are flushed.
     const auto& trace = fake_dos::trace();
@@ -136,7 +138,7 @@ TEST(dbmake_run, accepts_counts_written_with_blanks_zeros_or_a_long_but_fitting_
   for (const std::string& answer : answers) {
     const run_result r = run_once(std::nullopt, answer + "\n");
     EXPECT_EQ(exit_grown, r.exit_status) << escaped(answer);
-    EXPECT_TRUE(same_bytes(expected::new_database(1), *r.file));
+    EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
   }
 }
 
@@ -177,18 +179,18 @@ TEST(dbmake_run, refuses_counts_the_file_cannot_hold_naming_the_most_that_fit) {
     int most;
   };
   const too_many_case cases[] = {
-      {0, "4097", 4096},   {0, "2147483647", 4096},  // would overflow the block total
-      {0, "4294967297", 4096},                       // past 32 bits: too many, never 1
-      {0, "65537", 4096},                            // would wrap the 16-bit map count to 1
-      {600, "4095", 4094},                           // 2,096,552 blocks of room
+      {0, "4097", 4096},       {0, "2147483647", 4096},  // would overflow the block total
+      {0, "4294967297", 4096},                           // past 32 bits: too many, never 1
+      {0, "65537", 4096},                                // would wrap the 16-bit map count to 1
+      {600, "4095", 4094},                               // 2,096,552 blocks of room
       {512, "4096", 4095},
   };
   for (const too_many_case& c : cases) {
     const std::optional<bytes> before =
         c.blocks == 0 ? std::nullopt : std::optional<bytes>(database_of_blocks(c.blocks));
     const run_result r = run_once(before, c.answer + "\n");
-    const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
-                                            : title + exists(c.blocks) + warning + expand_prompt;
+    const std::string start =
+        c.blocks == 0 ? title + warning + allocate_prompt : title + exists(c.blocks) + warning + expand_prompt;
     EXPECT_EQ(exit_not_grown, r.exit_status);
     EXPECT_TRUE(same_bytes(start + too_many_maps(c.most), r.output));
     EXPECT_EQ(before, r.file);
@@ -207,7 +209,7 @@ TEST(dbmake_run, refuses_untouched_a_file_that_is_not_a_database) {
     int blocks;
     std::string message;
   };
-  bytes one_byte_over = expected::new_database(1);
+  bytes one_byte_over = expected_database::new_database(1);
   one_byte_over.push_back(0);
   const refusal_case cases[] = {
       {bytes(1, 1), 0, not_whole},
@@ -243,7 +245,7 @@ TEST(dbmake_run, works_without_reserving_space) {
   const run_result r = finish_run();
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected::new_database(2), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *r.file));
   EXPECT_EQ(2u + 3u, fake_dos::count_of(op::write));  // two groups of zeros, three blocks
 }
 
@@ -257,7 +259,7 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
   const full_disk_case cases[] = {
       {0, "2", 700 * 1024 + 100, 700},
       {512, "2", 1000 * 1024 + rollback_record_size, 1000},  // the record takes its place too
-      {0, "100", 40000 * 1024 + 1023, 40000},  // printed whole, past 16 bits
+      {0, "100", 40000 * 1024 + 1023, 40000},                // printed whole, past 16 bits
   };
   for (const full_disk_case& c : cases) {
     for (const bool reserve : {true, false}) {
@@ -267,8 +269,8 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
       fake_dos::set_disk_limit(c.disk_limit);
       fake_dos::set_reserve_supported(reserve);
       const run_result r = finish_run();
-      const std::string start = c.blocks == 0 ? title + warning + allocate_prompt
-                                              : title + exists(c.blocks) + warning + expand_prompt;
+      const std::string start =
+          c.blocks == 0 ? title + warning + allocate_prompt : title + exists(c.blocks) + warning + expand_prompt;
       EXPECT_EQ(exit_not_grown, r.exit_status);
       EXPECT_TRUE(same_bytes(start + allocating + allocation_error(c.first_missing), r.output));
       EXPECT_EQ(before, r.file);
@@ -308,8 +310,10 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
        new_start + block_failure("Write", 512)},
       {"write of the global directory", false, op::write, 1024, 1, fault::refuse,
        new_start + writing_directory + block_failure("Write", 1)},
-      {"flush before block 0, new", false, op::flush, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
-      {"flush after block 0, new", false, op::flush, -1, 1, fault::refuse, new_start + writing_directory + saving_error},
+      {"flush before block 0, new", false, op::flush, -1, 0, fault::refuse,
+       new_start + writing_directory + saving_error},
+      {"flush after block 0, new", false, op::flush, -1, 1, fault::refuse,
+       new_start + writing_directory + saving_error},
       {"directory flush", false, op::flush_directory, -1, 0, fault::refuse,
        new_start + writing_directory + saving_error},
       {"close, new", false, op::close, -1, 0, fault::refuse, new_start + writing_directory + saving_error},
@@ -322,11 +326,9 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
       {"directory flush of the rollback record", true, op::flush_directory, -1, 0, fault::refuse,
        title + exists(512) + warning + expand_prompt + record_error},
       {"removal of the rollback record", true, op::remove, -1, 0, fault::refuse, exp + saving_error},
-      {"write of a new map block", true, op::write, 1024, 1, fault::refuse,
-       exp + block_failure("Write", 1024)},
+      {"write of a new map block", true, op::write, 1024, 1, fault::refuse, exp + block_failure("Write", 1024)},
       {"flush before block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
-      {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse,
-       exp + block_failure("Read", 0)},
+      {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse, exp + block_failure("Read", 0)},
       {"write of block 0 with the new count", true, op::write, 1024, 2, fault::short_transfer,
        exp + block_failure("Write", 0)},
       {"flush after block 0 counts the maps", true, op::flush, -1, 2, fault::refuse, exp + saving_error},
@@ -337,7 +339,8 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
     const std::string input = "2\n";
     const std::size_t at = op_index(before, input, c.kind, c.count, c.nth);
     prepare(before, input);
-    fake_dos::inject(at, c.what, c.transcript.ends_with(appeared) ? dos_error::file_exists : dos_error::general_failure);
+    fake_dos::inject(at, c.what,
+                     c.transcript.ends_with(appeared) ? dos_error::file_exists : dos_error::general_failure);
     const run_result r = finish_run();
     EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
     EXPECT_TRUE(same_bytes(c.transcript, r.output)) << c.name;
@@ -398,7 +401,8 @@ TEST(dbmake_run, no_single_or_double_fault_leaves_a_half_made_file_unreported) {
     bytes after;
   };
   const bytes old = database_of_blocks(512);
-  const scenario scenarios[] = {{std::nullopt, expected::new_database(2)}, {old, expected::expanded(old, 2)}};
+  const scenario scenarios[] = {{std::nullopt, expected_database::new_database(2)},
+                                {old, expected_database::expanded(old, 2)}};
   for (const scenario& s : scenarios) {
     run_once(s.before, "2\n");
     const std::size_t clean_ops = fake_dos::operation_count();
@@ -450,7 +454,7 @@ TEST(dbmake_run, each_run_starts_afresh) {
   const bytes old = database_of_blocks(512);
   const run_result r = run_once(old, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
-  EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file));
+  EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file));
 }
 
 TEST(dbmake_run, another_run_holding_the_file_is_told_and_nothing_is_written) {
@@ -487,7 +491,7 @@ TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
     bytes record;
     std::string said;  // after the title
   };
-  bytes counted = expected::expanded(old, 2);  // whole, but the record not yet removed
+  bytes counted = expected_database::expanded(old, 2);  // whole, but the record not yet removed
   bytes uncounted = counted;
   uncounted[1022] = 1;
   const leftover_case cases[] = {
@@ -504,10 +508,10 @@ TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
     fake_dos::add_file(rollback_record_name, c.record);
     const run_result r = finish_run();
     EXPECT_EQ(exit_grown, r.exit_status) << c.name;
-    EXPECT_TRUE(same_bytes(title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded,
-                           r.output))
+    EXPECT_TRUE(same_bytes(
+        title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded, r.output))
         << c.name;
-    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *r.file)) << c.name;
+    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file)) << c.name;
     EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
   }
 }
@@ -522,7 +526,8 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
     fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
     const run_result r = finish_run();
     EXPECT_EQ(exit_grown, r.exit_status);
-    EXPECT_TRUE(same_bytes(database_there ? expected::expanded(old, 1) : expected::new_database(1), *r.file));
+    EXPECT_TRUE(
+        same_bytes(database_there ? expected_database::expanded(old, 1) : expected_database::new_database(1), *r.file));
     EXPECT_FALSE(fake_dos::file(rollback_record_name));
   }
 }
@@ -530,7 +535,7 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
 TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
   const bytes old = database_of_blocks(512);
   const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
-  const bytes left = expected::expanded(old, 2);
+  const bytes left = expected_database::expanded(old, 2);
   const auto leave_killed_run = [&] {
     prepare(left, "1\n");
     fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
@@ -549,7 +554,7 @@ TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
     // The next run, without the fault, finishes the job.
     const run_result next = finish_run();
     EXPECT_EQ(exit_grown, next.exit_status);
-    EXPECT_TRUE(same_bytes(expected::expanded(old, 1), *next.file));
+    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *next.file));
   }
 }
 
@@ -572,7 +577,8 @@ TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
         ended_by_break = true;
       }
       const std::optional<bytes> left = fake_dos::file("database.dat");
-      const bool grown = left && *left == (expansion ? expected::expanded(old, 2) : expected::new_database(2));
+      const bool grown =
+          left && *left == (expansion ? expected_database::expanded(old, 2) : expected_database::new_database(2));
       // Only a break after the last point of return finds the file grown.
       EXPECT_TRUE(ended_by_break) << k;
       EXPECT_TRUE(grown || left == before) << k;

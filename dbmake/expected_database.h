@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace expected {
+namespace expected_database {
 
 inline constexpr std::size_t block = 1024;
 inline constexpr std::size_t group = 512 * block;
@@ -41,4 +41,4 @@ inline std::vector<std::uint8_t> expanded(std::vector<std::uint8_t> file, std::s
   return file;
 }
 
-}  // namespace expected
+}  // namespace expected_database

@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   dos_start_up("dbmake");
-  if (answer_command_line(argc, argv, dbmake_usage)) dos_exit(0);
-  dos_exit(run_dbmake());
+  if (answer_command_line(argc, argv, dbmake::dbmake_usage)) dos_exit(0);
+  dos_exit(dbmake::run_dbmake());
 }

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace dbmake {
+
 inline constexpr std::string_view dbmake_usage =
     "Usage: dbmake [--help | --version]\n"
     "Creates database.dat, the TALVO interpreter's database file, in the current\n"
@@ -14,3 +16,5 @@ inline constexpr std::string_view dbmake_usage =
     "\n"
     "Exit status: 0 when the file was created or expanded, 1 for any other ending.\n"
     "The reason for a failure goes to standard error. See dbmake(1).\n";
+
+}  // namespace dbmake

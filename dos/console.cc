@@ -20,16 +20,14 @@ std::string with_crlf(std::string_view text) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) {
-  console_device_write(message.substr(0, message.find('$')));
-}
+void dos_print_message(std::string_view message) { console_device_write(message.substr(0, message.find('$'))); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);
   console_device_write(std::string_view(&byte, 1));
 }
 
-line_input dos_read_line(std::span<std::uint8_t> record) {
+line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
   line_editor editor;
   line_editor_start(editor, record, console_device_is_terminal());
   console_device_begin_line();
@@ -46,11 +44,11 @@ line_input dos_read_line(std::span<std::uint8_t> record) {
     echo.clear();
   }
   console_device_end_line();
-  if (step == edit_step::end_of_input) return line_input::end_of_input;
+  if (step == edit_step::end_of_input) return line_outcome::end_of_input;
   line_editor_finish(editor, echo);
-  if (step == edit_step::too_long) return line_input::too_long;  // the line did not end here
+  if (step == edit_step::too_long) return line_outcome::too_long;  // the line did not end here
   console_device_write(echo);
-  return line_input::line;
+  return line_outcome::line;
 }
 
 void dos_write_text(std::string_view text) { console_device_write(with_crlf(text)); }
@@ -66,8 +64,8 @@ void dos_write_text_number(std::string_view format, std::int32_t value) {
   dos_write_text(text);
 }
 
-input_line dos_read_input_line(std::span<char> line) {
-  input_line result;
+plain_line dos_read_plain_line(std::span<char> line) {
+  plain_line result;
   const std::size_t capacity = line.empty() ? 0 : line.size() - 1;
   std::size_t stored = 0;
   bool any_input = false;
@@ -79,13 +77,13 @@ input_line dos_read_input_line(std::span<char> line) {
     if (byte == '\r') continue;
     ++result.length;
     if (stored == capacity) {
-      result.outcome = line_input::too_long;
+      result.outcome = line_outcome::too_long;
       break;
     }
     line[stored++] = static_cast<char>(byte);
   }
   if (!line.empty()) line[stored] = '\0';
-  if (result.outcome == line_input::too_long) {
+  if (result.outcome == line_outcome::too_long) {
     // The terminal has the whole typed line already; what is left of it
     // must not reach the shell as a command once the program has ended.
     if (console_device_is_terminal()) {
@@ -94,7 +92,7 @@ input_line dos_read_input_line(std::span<char> line) {
     }
     return result;
   }
-  result.outcome = any_input ? line_input::line : line_input::end_of_input;
+  result.outcome = any_input ? line_outcome::line : line_outcome::end_of_input;
   return result;
 }
 

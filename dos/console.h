@@ -25,7 +25,7 @@ inline constexpr std::size_t line_record_count = 1;
 inline constexpr std::size_t line_record_text = 2;
 inline constexpr std::uint8_t carriage_return = 13;
 
-enum class line_input : std::uint8_t {
+enum class line_outcome : std::uint8_t {
   line,          // a line was read into the record
   end_of_input,  // standard input is exhausted or closed; the record is unchanged
   // Not from a terminal: the line holds more characters than the record
@@ -44,7 +44,7 @@ enum class line_input : std::uint8_t {
 // record then holds the characters that fit, with their count and a
 // carriage return, and no closing carriage return is echoed.
 // A maximum of 0 stores nothing and writes no carriage return.
-line_input dos_read_line(std::span<std::uint8_t> record);
+line_outcome dos_read_buffered_line(std::span<std::uint8_t> record);
 
 // Formatted text output: every "\n" of `text` is written as CR LF.
 void dos_write_text(std::string_view text);
@@ -60,13 +60,13 @@ void dos_write_text_number(std::string_view format, std::int32_t value);
 // past them arrives; the rest of the line is then left unread, except on a
 // terminal, whose typed line is read to its end so that no part of it
 // reaches the next program that reads the terminal (the shell).
-struct input_line {
-  line_input outcome = line_input::end_of_input;
+struct plain_line {
+  line_outcome outcome = line_outcome::end_of_input;
   // Characters read: those stored, and on too_long the one past them, so
   // that length > line.size() - 1 tells an over-long line too.
   std::size_t length = 0;
 };
-input_line dos_read_input_line(std::span<char> line);
+plain_line dos_read_plain_line(std::span<char> line);
 
 // Writes every byte of `bytes` as it stands: no '$' sentinel, no CR LF, for
 // text that Linux tools read with LF line ends.

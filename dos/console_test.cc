@@ -63,46 +63,46 @@ TEST(console, formatted_text_writes_every_line_feed_as_cr_lf) {
   EXPECT_TRUE(same_bytes("\r\nCreate\r\n\r\nExists (2097152 blocks).\a\r\nblock -32768\r\n", out));
 }
 
-TEST(console, line_input_from_a_pipe_echoes_and_ends_input_apart) {
+TEST(console, buffered_line_from_a_pipe_echoes_and_ends_input_apart) {
   std::array<std::uint8_t, 12> record{};
   record[0] = 5;
-  std::array<line_input, 4> outcomes{};
+  std::array<line_outcome, 4> outcomes{};
   std::array<std::string, 4> texts;
   const std::string out = with_console("ab\r\n1234\r\nlast", [&] {
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      outcomes[i] = dos_read_line(record);
+      outcomes[i] = dos_read_buffered_line(record);
       texts[i].assign(record.begin() + 2, record.begin() + 2 + record[1]);
     }
   });
-  EXPECT_EQ(line_input::line, outcomes[0]);
+  EXPECT_EQ(line_outcome::line, outcomes[0]);
   EXPECT_EQ("ab", texts[0]);
-  EXPECT_EQ(line_input::line, outcomes[1]);  // a CR past the maximum is no character
+  EXPECT_EQ(line_outcome::line, outcomes[1]);  // a CR past the maximum is no character
   EXPECT_EQ("1234", texts[1]);
-  EXPECT_EQ(line_input::line, outcomes[2]);  // a last line without a line feed
+  EXPECT_EQ(line_outcome::line, outcomes[2]);  // a last line without a line feed
   EXPECT_EQ("last", texts[2]);
-  EXPECT_EQ(line_input::end_of_input, outcomes[3]);
+  EXPECT_EQ(line_outcome::end_of_input, outcomes[3]);
   EXPECT_TRUE(same_bytes("ab\r1234\rlast\r", out));
 }
 
-TEST(console, input_line_drops_carriage_returns_and_stops_nowhere_in_a_line_that_fits) {
+TEST(console, plain_line_drops_carriage_returns_and_stops_nowhere_in_a_line_that_fits) {
   std::array<char, 8> line{};
-  std::array<input_line, 3> results{};
+  std::array<plain_line, 3> results{};
   std::string first;
   std::string second;
   const std::string out = with_console("3\r\n0123456\r\n", [&] {
-    results[0] = dos_read_input_line(line);
+    results[0] = dos_read_plain_line(line);
     first = line.data();
-    results[1] = dos_read_input_line(line);
+    results[1] = dos_read_plain_line(line);
     second = line.data();
-    results[2] = dos_read_input_line(line);
+    results[2] = dos_read_plain_line(line);
   });
   EXPECT_EQ("", out);  // no echo by the program
   EXPECT_EQ("3", first);
   EXPECT_EQ(1u, results[0].length);
-  EXPECT_EQ(line_input::line, results[1].outcome);
+  EXPECT_EQ(line_outcome::line, results[1].outcome);
   EXPECT_EQ(7u, results[1].length);
   EXPECT_EQ("0123456", second);
-  EXPECT_EQ(line_input::end_of_input, results[2].outcome);
+  EXPECT_EQ(line_outcome::end_of_input, results[2].outcome);
 }
 
 // An answer longer than its field is reported, never cut into a shorter
@@ -125,17 +125,17 @@ TEST(console, over_long_lines_are_reported_after_one_character_too_many) {
     SCOPED_TRACE(c.name);
     std::array<std::uint8_t, 12> record{};
     record[0] = 5;
-    line_input first{};
+    line_outcome first{};
     std::string stored;
     std::string next;
     const std::string out = with_console(c.input, [&] {
-      first = dos_read_line(record);
+      first = dos_read_buffered_line(record);
       stored.assign(record.begin() + 2, record.begin() + 2 + record[1]);
       EXPECT_EQ(13, record[2 + record[1]]);
-      dos_read_line(record);
+      dos_read_buffered_line(record);
       next.assign(record.begin() + 2, record.begin() + 2 + record[1]);
     });
-    EXPECT_EQ(line_input::too_long, first);
+    EXPECT_EQ(line_outcome::too_long, first);
     EXPECT_EQ(c.stored, stored);
     EXPECT_EQ(c.next, next);
     EXPECT_TRUE(same_bytes(c.echo + c.next + "\r", out));
@@ -149,16 +149,16 @@ TEST(console, over_long_lines_are_reported_after_one_character_too_many) {
   for (const auto& c : input_cases) {
     SCOPED_TRACE(c.name);
     std::array<char, 8> line{};
-    input_line first;
+    plain_line first;
     std::string stored;
     std::string next;
     with_console(c.input, [&] {
-      first = dos_read_input_line(line);
+      first = dos_read_plain_line(line);
       stored = line.data();
-      dos_read_input_line(line);
+      dos_read_plain_line(line);
       next = line.data();
     });
-    EXPECT_EQ(line_input::too_long, first.outcome);
+    EXPECT_EQ(line_outcome::too_long, first.outcome);
     EXPECT_EQ(8u, first.length);  // more than fit, as a caller tests it
     EXPECT_EQ(c.stored, stored);
     EXPECT_EQ(c.next, next);
@@ -169,13 +169,13 @@ TEST(console, over_long_lines_are_reported_after_one_character_too_many) {
 // read, so what follows in the file is still there to read.
 TEST(console, an_endless_line_is_refused_without_reading_it) {
   std::array<char, 64> line{};
-  input_line got;
+  plain_line got;
   off_t read_up_to = -1;
   with_console(std::string(1 << 20, '7'), [&] {
-    got = dos_read_input_line(line);
+    got = dos_read_plain_line(line);
     read_up_to = lseek(STDIN_FILENO, 0, SEEK_CUR);
   });
-  EXPECT_EQ(line_input::too_long, got.outcome);
+  EXPECT_EQ(line_outcome::too_long, got.outcome);
   EXPECT_EQ(64, read_up_to);
 }
 
@@ -195,9 +195,9 @@ pty_session start_line_input(std::uint8_t maximum) {
     std::array<std::uint8_t, 64> record{};
     record[0] = maximum;
     dos_print_message("?$");
-    const line_input outcome = dos_read_line(record);
+    const line_outcome outcome = dos_read_buffered_line(record);
     const std::string text(record.begin() + 2, record.begin() + 2 + record[1]);
-    const std::string report = outcome == line_input::line ? "[" + text + "]" : "[eof]";
+    const std::string report = outcome == line_outcome::line ? "[" + text + "]" : "[eof]";
     dos_print_message(report);
     _exit(0);
   }
@@ -227,7 +227,9 @@ std::string read_all(int master) {
   return out;
 }
 
-void type(int master, std::string_view keys) { ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size())); }
+void type(int master, std::string_view keys) {
+  ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size()));
+}
 
 // Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
 template <typename Body>
@@ -256,7 +258,9 @@ TEST(console_terminal, backspace_and_the_bell_beyond_the_maximum) {
   pty_session s = start_line_input(4);
   ASSERT_GT(s.child, 0);
   ASSERT_TRUE(wait_for_raw_mode(s.master));
-  type(s.master, "abx\x7f" "cde\r");
+  type(s.master,
+       "abx\x7f"
+       "cde\r");
   const std::string screen = read_all(s.master);
   int status = 0;
   waitpid(s.child, &status, 0);
@@ -294,11 +298,30 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
     void (*body)();
     std::string screen;
   } cases[] = {
-      {"message without a line break", [] { dos_print_message("\r\n\r\nDatabase created."); dos_exit(1); },
+      {"message without a line break",
+       [] {
+         dos_print_message("\r\n\r\nDatabase created.");
+         dos_exit(1);
+       },
        "\r\r\n\r\r\nDatabase created.\r\r\n"},
-      {"a bare carriage return", [] { dos_print_message("Path: \r"); dos_exit(0); }, "Path: \r\r\r\n"},
-      {"already ended", [] { dos_write_text("done\n"); dos_exit(0); }, "done\r\r\n"},
-      {"a return from main", [] { dos_print_message("x"); std::exit(0); }, "x\r\r\n"},
+      {"a bare carriage return",
+       [] {
+         dos_print_message("Path: \r");
+         dos_exit(0);
+       },
+       "Path: \r\r\r\n"},
+      {"already ended",
+       [] {
+         dos_write_text("done\n");
+         dos_exit(0);
+       },
+       "done\r\r\n"},
+      {"a return from main",
+       [] {
+         dos_print_message("x");
+         std::exit(0);
+       },
+       "x\r\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,9 +336,9 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
 TEST(console_terminal, an_over_long_typed_line_is_read_to_its_end) {
   pty_session s = start_in_terminal([] {
     std::array<char, 4> line{};
-    const line_input first = dos_read_input_line(line).outcome;
-    dos_read_input_line(line);
-    dos_print_message(first == line_input::too_long ? "[too long]" : "[taken]");
+    const line_outcome first = dos_read_plain_line(line).outcome;
+    dos_read_plain_line(line);
+    dos_print_message(first == line_outcome::too_long ? "[too long]" : "[taken]");
     dos_print_message("[" + std::string(line.data()) + "]");
   });
   ASSERT_GT(s.child, 0);

@@ -14,6 +14,7 @@
 // Creating never replaces an existing file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,7 +26,6 @@ enum class dos_handle : int { none = -1 };
 struct open_result {
   dos_handle handle = dos_handle::none;
   dos_error error = dos_error::none;
-  bool created = false;  // dos_open_or_create only: this call made the file
 };
 
 // A transfer or position result: `count` bytes moved (or the new position);
@@ -35,6 +35,13 @@ struct io_result {
   std::int64_t count = -1;
   dos_error error = dos_error::none;
 };
+
+// The one rule for a transfer: it succeeded only when nothing refused it and
+// it moved every byte asked. (A seek or a length was refused when `error` is
+// set.)
+inline bool transferred_whole(const io_result& result, std::size_t size) {
+  return result.error == dos_error::none && result.count == static_cast<std::int64_t>(size);
+}
 
 // Opens an existing file for reading and writing.
 open_result dos_open(std::string_view path);
@@ -62,12 +69,7 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer);
 // short count.
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
 
-// Closes the handle.
 dos_error dos_close(dos_handle handle);
-
-// Opens a file for reading and writing, creating it when missing; an
-// existing file is never truncated.
-open_result dos_open_or_create(std::string_view path);
 
 // Whether the handle is a character device, a pipe or a socket rather than
 // a file on disk (MS-DOS: IOCTL "get device information", bit 7).

@@ -63,16 +63,16 @@ dos_error writable_or_refusal(int fd) {
   return dos_error::none;
 }
 
-open_result open_host(const std::string& host_path, int flags, bool created) {
+open_result open_host(const std::string& host_path, int flags) {
   const int fd = open(host_path.c_str(), O_RDWR | O_CLOEXEC | flags, 0666);
-  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
-  if (!created) {
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
+  if ((flags & O_CREAT) == 0) {  // a file just made is writable
     if (const dos_error refusal = writable_or_refusal(fd); refusal != dos_error::none) {
       close(fd);
-      return open_result{dos_handle::none, refusal, false};
+      return open_result{dos_handle::none, refusal};
     }
   }
-  return open_result{static_cast<dos_handle>(fd), dos_error::none, created};
+  return open_result{static_cast<dos_handle>(fd), dos_error::none};
 }
 
 io_result failed(int host_errno) { return io_result{-1, refusal_from_errno(host_errno)}; }
@@ -92,18 +92,18 @@ std::string name_part(const std::string& host_path) {
 open_result create_hidden(const std::string& host_path) {
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string hidden = directory_of(host_path) + "/." + name_part(host_path) + "." +
-                               std::to_string(getpid()) + "." + std::to_string(attempt++);
+    const std::string hidden = directory_of(host_path) + "/." + name_part(host_path) + "." + std::to_string(getpid()) +
+                               "." + std::to_string(attempt++);
     const int fd = open(hidden.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       if (hidden_names().empty()) std::atexit(remove_hidden_names);
       hidden_names()[fd] = hidden;
       keep_newest_hidden();
-      return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
+      return open_result{static_cast<dos_handle>(fd), dos_error::none};
     }
-    if (errno != EEXIST) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+    if (errno != EEXIST) return open_result{dos_handle::none, open_refusal(errno, host_path)};
   }
-  return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
+  return open_result{dos_handle::none, refusal_from_errno(EEXIST)};
 }
 
 // A link never replaces; where the file system has no hard links, a
@@ -132,7 +132,7 @@ dos_error name_hidden(int fd, const std::string& hidden, const std::string& host
 dos_error path_refusal(const resolved_path& resolved) { return refusal_with_reason(resolved.error, resolved.reason); }
 
 open_result refused_open(const resolved_path& resolved) {
-  return open_result{dos_handle::none, path_refusal(resolved), false};
+  return open_result{dos_handle::none, path_refusal(resolved)};
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ open_result refused_open(const resolved_path& resolved) {
 open_result dos_open(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
-  return open_host(resolved.path, 0, false);
+  return open_host(resolved.path, 0);
 }
 
 open_result dos_open_for_reading(std::string_view path) {
@@ -150,32 +150,15 @@ open_result dos_open_for_reading(std::string_view path) {
   // A FIFO with no writer would hold the open for ever; once open, reads
   // wait as usual.
   const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return open_result{static_cast<dos_handle>(fd), dos_error::none, false};
+  return open_result{static_cast<dos_handle>(fd), dos_error::none};
 }
 
 open_result dos_create_new(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
-  return open_host(resolved.path, O_CREAT | O_EXCL, true);
-}
-
-open_result dos_open_or_create(std::string_view path) {
-  const resolved_path resolved = resolve_dos_path(path);
-  if (resolved.error != dos_error::none) return refused_open(resolved);
-  const std::string& host_path = resolved.path;
-  open_result result = open_host(host_path, 0, false);
-  if (result.error != dos_error::file_not_found) return result;
-  result = open_host(host_path, O_CREAT | O_EXCL, true);
-  // Another process made the file meanwhile: open it as it now is. A name
-  // that exists and still cannot be opened (a dangling symbolic link) stays
-  // refused rather than followed.
-  if (result.error == dos_error::file_exists) {
-    result = open_host(host_path, 0, false);
-    if (result.error == dos_error::none) result.created = false;
-  }
-  return result;
+  return open_host(resolved.path, O_CREAT | O_EXCL);
 }
 
 io_result dos_file_length(dos_handle handle) {
@@ -268,13 +251,13 @@ open_result dos_create_unnamed(std::string_view path) {
   if (resolved.error != dos_error::none) return refused_open(resolved);
   const std::string& host_path = resolved.path;
   // A dangling symbolic link takes the name too.
-  if (struct stat st {}; lstat(host_path.c_str(), &st) == 0)
-    return open_result{dos_handle::none, refusal_from_errno(EEXIST), false};
+  if (struct stat st{}; lstat(host_path.c_str(), &st) == 0)
+    return open_result{dos_handle::none, refusal_from_errno(EEXIST)};
   if (no_unnamed_files) return create_hidden(host_path);
   const int fd = open(directory_of(host_path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none, true};
+  if (fd >= 0) return open_result{static_cast<dos_handle>(fd), dos_error::none};
   if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return create_hidden(host_path);
-  return open_result{dos_handle::none, open_refusal(errno, host_path), false};
+  return open_result{dos_handle::none, open_refusal(errno, host_path)};
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {

@@ -23,8 +23,9 @@ file_id id_of(const std::string& path) {
 
 }  // namespace
 
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
+// The names the linker's --wrap=fsync gives.
+extern "C" int __real_fsync(int fd);   // NOLINT(bugprone-reserved-identifier)
+extern "C" int __wrap_fsync(int fd) {  // NOLINT(bugprone-reserved-identifier)
   struct stat st {};
   if (fstat(fd, &st) == 0) flushed.emplace_back(st.st_dev, st.st_ino);
   return __real_fsync(fd);

@@ -49,7 +49,6 @@ TEST(dos_open, refuses_a_read_only_file_whoever_runs_it) {
   ASSERT_EQ(0, chmod((dir / "ro.dat").c_str(), 0444));
   // Root could open it on POSIX; MS-DOS would not, and neither do we.
   EXPECT_EQ(dos_error::access_denied, dos_open(dir / "ro.dat").error);
-  EXPECT_EQ(dos_error::access_denied, dos_open_or_create(dir / "ro.dat").error);
   EXPECT_TRUE(same_bytes(bytes("keep"), *read_file(dir / "ro.dat")));
 }
 
@@ -90,7 +89,6 @@ TEST(dos_create_new, never_replaces_an_existing_file) {
 
   const open_result made = dos_create_new(dir / "NEW.DAT");
   ASSERT_EQ(dos_error::none, made.error);
-  EXPECT_TRUE(made.created);
   const std::array<std::uint8_t, 3> data{1, 2, 3};
   EXPECT_EQ(3, dos_write(made.handle, data).count);
   EXPECT_EQ(dos_error::none, dos_flush(made.handle));
@@ -106,22 +104,20 @@ TEST(dos_create_new, does_not_follow_a_dangling_link) {
   scratch_dir dir;
   ASSERT_EQ(0, symlink((dir / "target.dat").c_str(), (dir / "LINK.DAT").c_str()));
   EXPECT_EQ(dos_error::file_exists, dos_create_new(dir / "LINK.DAT").error);
-  EXPECT_NE(dos_error::none, dos_open_or_create(dir / "LINK.DAT").error);
+  EXPECT_NE(dos_error::none, dos_open(dir / "LINK.DAT").error);
   EXPECT_FALSE(read_file(dir / "target.dat").has_value());
 }
 
-TEST(dos_open_or_create, creates_when_missing_and_never_truncates) {
+TEST(dos_open, finds_a_new_file_by_its_case_and_moves_within_it) {
   scratch_dir dir;
-  open_result first = dos_open_or_create(dir / "database.dat");
+  open_result first = dos_create_new(dir / "database.dat");
   ASSERT_EQ(dos_error::none, first.error);
-  EXPECT_TRUE(first.created);
   const std::array<std::uint8_t, 4> data{9, 8, 7, 6};
   EXPECT_EQ(4, dos_write(first.handle, data).count);
   dos_close(first.handle);
 
-  open_result again = dos_open_or_create(dir / "DATABASE.DAT");
+  open_result again = dos_open(dir / "DATABASE.DAT");
   ASSERT_EQ(dos_error::none, again.error);
-  EXPECT_FALSE(again.created);
   EXPECT_EQ(4, dos_file_length(again.handle).count);
   EXPECT_EQ(2, dos_seek(again.handle, 2).count);
   std::array<std::uint8_t, 8> in{};
@@ -169,7 +165,6 @@ TEST(dos_file_services, refuse_an_unmapped_drive_and_a_refused_name_alike) {
       [](const std::string& p) { return dos_open(p).error; },
       [](const std::string& p) { return dos_open_for_reading(p).error; },
       [](const std::string& p) { return dos_create_new(p).error; },
-      [](const std::string& p) { return dos_open_or_create(p).error; },
       [](const std::string& p) { return dos_create_unnamed(p).error; },
       [&held](const std::string& p) { return dos_name_file(held.handle, p); },
       [](const std::string& p) { return dos_remove(p); },
@@ -204,7 +199,7 @@ TEST(dos_file_services, reach_a_mapped_drive) {
   dos_close(made.handle);
   EXPECT_TRUE(read_file(dir / "routines.dat"));
   EXPECT_EQ(dos_error::file_exists, dos_create_new("C:ROUTINES.DAT").error);  // the same file, by its case
-  const open_result inside = dos_open_or_create("C:\\TALVO\\TALVO.EXE");
+  const open_result inside = dos_create_new("C:\\TALVO\\TALVO.EXE");
   ASSERT_EQ(dos_error::none, inside.error);
   dos_close(inside.handle);
   EXPECT_TRUE(read_file(dir / "talvo/TALVO.EXE"));

@@ -54,7 +54,7 @@ HANDLE host_of(dos_handle handle) {
 
 dos_error last_refusal() { return refusal_from_win32(GetLastError()); }
 io_result failed() { return io_result{-1, last_refusal()}; }
-open_result refused(dos_error error) { return open_result{dos_handle::none, error, false}; }
+open_result refused(dos_error error) { return open_result{dos_handle::none, error}; }
 
 bool disk_full(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
 
@@ -80,7 +80,7 @@ open_result open_for_writing(std::string_view path, DWORD disposition) {
       return refused(refusal);
     }
   }
-  return open_result{add_file(handle), dos_error::none, disposition == CREATE_NEW};
+  return open_result{add_file(handle), dos_error::none};
 }
 
 bool set_information(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, void* info, std::size_t size) {
@@ -130,18 +130,10 @@ open_result dos_open_for_reading(std::string_view path) {
   const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
-  return open_result{add_file(handle), dos_error::none, false};
+  return open_result{add_file(handle), dos_error::none};
 }
 
 open_result dos_create_new(std::string_view path) { return open_for_writing(path, CREATE_NEW); }
-
-open_result dos_open_or_create(std::string_view path) {
-  open_result result = open_for_writing(path, OPEN_EXISTING);
-  if (result.error != dos_error::file_not_found) return result;
-  result = open_for_writing(path, CREATE_NEW);
-  if (result.error == dos_error::file_exists) result = open_for_writing(path, OPEN_EXISTING);  // made meanwhile
-  return result;
-}
 
 io_result dos_file_length(dos_handle handle) {
   LARGE_INTEGER size{};
@@ -252,7 +244,7 @@ open_result dos_create_unnamed(std::string_view path) {
         DeleteFileW(hidden.c_str());
         return refused(refusal);
       }
-      return open_result{add_file(handle, hidden), dos_error::none, true};
+      return open_result{add_file(handle, hidden), dos_error::none};
     }
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return refused(refusal_from_win32(code));

@@ -66,7 +66,6 @@ TEST(win32_open, refuses_a_read_only_file_for_writing_but_reads_it) {
   write_whole(dir / "RO.DAT", "keep");
   ASSERT_NE(0, SetFileAttributesW((dir.path / "RO.DAT").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(dos_error::access_denied, dos_open(dir / "ro.dat").error);
-  EXPECT_EQ(dos_error::access_denied, dos_open_or_create(dir / "RO.DAT").error);
   const open_result reading = dos_open_for_reading(dir / "RO.DAT");
   ASSERT_EQ(dos_error::none, reading.error);
   std::array<std::uint8_t, 8> in{};
@@ -93,7 +92,6 @@ TEST(win32_create_new, never_replaces_and_names_match_without_case) {
 
   const open_result made = dos_create_new(dir / "NEW.DAT");
   ASSERT_EQ(dos_error::none, made.error);
-  EXPECT_TRUE(made.created);
   put(made.handle, "abc");
   EXPECT_FALSE(dos_is_device(made.handle));
   EXPECT_EQ(dos_error::none, dos_flush(made.handle));
@@ -115,17 +113,15 @@ TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
 }
 
-TEST(win32_open_or_create, creates_when_missing_and_never_truncates) {
+TEST(win32_open, moves_within_a_file_and_never_truncates) {
   scratch_folder dir;
-  open_result first = dos_open_or_create(dir / "database.dat");
+  open_result first = dos_create_new(dir / "database.dat");
   ASSERT_EQ(dos_error::none, first.error);
-  EXPECT_TRUE(first.created);
   put(first.handle, std::string_view("\x09\x08\x07\x06", 4));
   dos_close(first.handle);
 
-  open_result again = dos_open_or_create(dir / "DATABASE.DAT");
+  open_result again = dos_open(dir / "DATABASE.DAT");
   ASSERT_EQ(dos_error::none, again.error);
-  EXPECT_FALSE(again.created);
   EXPECT_EQ(4, dos_file_length(again.handle).count);
   EXPECT_EQ(2, dos_seek(again.handle, 2).count);
   std::array<std::uint8_t, 8> in{};

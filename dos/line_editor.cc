@@ -114,8 +114,7 @@ edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& 
 void line_editor_finish(line_editor& editor, std::string& echo) {
   if (editor.record.size() > line_record_text) {
     editor.record[line_record_count] = static_cast<std::uint8_t>(editor.count);
-    if (editor.record[line_record_max] != 0)
-      editor.record[line_record_text + editor.count] = carriage_return;
+    if (editor.record[line_record_max] != 0) editor.record[line_record_text + editor.count] = carriage_return;
   }
   echo += static_cast<char>(carriage_return);
 }

@@ -66,9 +66,15 @@ TEST(line_editor, edits_lines_as_the_console_does) {
       line_case{"maximum 1 takes an empty line", "\n", 1, false, "", "\r"},
       line_case{"pipe keeps backspace byte", "a\bb\n", 10, false, "a\bb", "a\bb\r"},
       line_case{"terminal Enter is CR", "abc\r", 10, true, "abc", "abc\r"},
-      line_case{"terminal backspace", "abx\x7f" "c\r", 10, true, "abc", "abx\b \bc\r"},
+      line_case{"terminal backspace",
+                "abx\x7f"
+                "c\r",
+                10, true, "abc", "abx\b \bc\r"},
       line_case{"terminal backspace on empty", "\b\bz\r", 10, true, "z", "z\r"},
-      line_case{"terminal escape discards", "ab\x1b" "cd\r", 10, true, "cd", "ab\b \b\b \bcd\r"},
+      line_case{"terminal escape discards",
+                "ab\x1b"
+                "cd\r",
+                10, true, "cd", "ab\b \b\b \bcd\r"},
       line_case{"terminal bell beyond maximum", "abcd\r", 3, true, "ab", "ab\a\a\r"},
       line_case{"pipe keeps escapes and controls", "a\x1b[Db\tc\x15\n", 20, false, "a\x1b[Db\tc\x15",
                 "a\x1b[Db\tc\x15\r"},
@@ -121,8 +127,14 @@ TEST(line_editor, terminal_keys_edit_and_are_never_stored) {
       line_case{"a broken sequence", "ab\x1b[1\r", 10, true, "ab", "ab\r"},
       line_case{"escape, Enter", "ab\x1b\r", 10, true, "", "ab\b \b\b \b\r"},
       line_case{"escape, Enter as LF", "ab\x1b\n", 10, true, "", "ab\b \b\b \b\r"},
-      line_case{"escape, escape", "ab\x1b\x1b" "c\r", 10, true, "c", "ab\b \b\b \bc\r"},
-      line_case{"ctrl-u erases", "abc\x15" "d\r", 10, true, "d", "abc\b \b\b \b\b \bd\r"},
+      line_case{"escape, escape",
+                "ab\x1b\x1b"
+                "c\r",
+                10, true, "c", "ab\b \b\b \bc\r"},
+      line_case{"ctrl-u erases",
+                "abc\x15"
+                "d\r",
+                10, true, "d", "abc\b \b\b \b\b \bd\r"},
       line_case{"ctrl-u on empty", "\x15x\r", 10, true, "x", "x\r"},
       line_case{"controls ring", "a\tb\x01\x07\x1a\r", 10, true, "ab", "a\ab\a\a\a\r"},
       line_case{"ctrl-d within a line rings", "a\x04\r", 10, true, "a", "a\a\r"},
@@ -147,7 +159,10 @@ TEST(line_editor, never_writes_past_a_short_record) {
   for (const char c : std::string_view("abcdefgh")) line_editor_feed(editor, static_cast<std::uint8_t>(c), echo);
   line_editor_finish(editor, echo);
   EXPECT_EQ(3, record[1]);
-  EXPECT_TRUE(same_bytes(std::string_view("\xFF\x03" "abc\r", 6), as_string(record)));
+  EXPECT_TRUE(same_bytes(std::string_view("\xFF\x03"
+                                          "abc\r",
+                                          6),
+                         as_string(record)));
   EXPECT_TRUE(same_bytes("abc\r", echo));
 }
 

@@ -16,8 +16,8 @@ bool refused_part(std::string_view part) {
 }  // namespace
 
 drive_split split_drive(std::string_view path) {
-  const bool letter = path.size() >= 2 && path[1] == ':' &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool letter =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   if (!letter) return drive_split{0, path};
   const char drive = path[0] >= 'a' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
   return drive_split{drive, path.substr(2)};

@@ -55,7 +55,8 @@ resolved_path resolve_dos_path(std::string_view typed) {
       return resolved_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     on_host = on_drive(folder, split.rest);
   }
-  if (holds_refused_name(split.rest)) return resolved_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
+  if (holds_refused_name(split.rest))
+    return resolved_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
   const std::string_view path = on_host;
   std::string host = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ? "/" : "";
   std::vector<std::string_view> parts;

@@ -13,6 +13,8 @@ TEST(resolve_dos_path, matches_each_part_without_regard_to_case) {
   write_file(dir / "sub/lib.dat", {});
   write_file(dir / "Exact.txt", {});
   write_file(dir / "EXACT.TXT", {});
+  write_file(dir / "zoo.dat", {});
+  write_file(dir / "ZEBRA.Z", {});
 
   const struct {
     std::string typed;
@@ -27,6 +29,8 @@ TEST(resolve_dos_path, matches_each_part_without_regard_to_case) {
       {dir.path + "/SUB/NEW.DAT", dir.path + "/sub/NEW.DAT"},  // a new name as typed
       {dir.path + "/NONE/LIB.DAT", dir.path + "/NONE/LIB.DAT"},
       {dir.path + "/a b.dat", dir.path + "/a b.dat"},  // a blank inside a name is allowed
+      {dir.path + "/ZOO.DAT", dir.path + "/zoo.dat"},  // the last letter folds too
+      {dir.path + "/zebra.z", dir.path + "/ZEBRA.Z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -84,9 +88,8 @@ TEST(resolve_dos_path, refuses_a_drive_without_a_folder) {
 TEST(resolve_dos_path, refuses_names_ms_dos_refuses) {
   scratch_dir dir;
   setenv("TALVO_DRIVE_C", dir.path.c_str(), 1);
-  for (const std::string typed : {"A*.DAT", "A?.DAT", "<x", "x>", "a|b", "\"q\"", "a+b", "a,b", "a=b", "a;b",
-                                  "[x]", "x]", "   ", "sub\\  \\x.dat", "a\tb", "x\x1f", "C:BAD*.DAT",
-                                  "sub*/x.dat"}) {
+  for (const std::string typed : {"A*.DAT", "A?.DAT", "<x", "x>", "a|b", "\"q\"", "a+b", "a,b", "a=b", "a;b", "[x]",
+                                  "x]", "   ", "sub\\  \\x.dat", "a\tb", "x\x1f", "C:BAD*.DAT", "sub*/x.dat"}) {
     SCOPED_TRACE(typed);
     const resolved_path resolved = resolve_dos_path(typed);
     EXPECT_EQ(dos_error::path_not_found, resolved.error);

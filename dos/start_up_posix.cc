@@ -15,7 +15,7 @@ namespace {
 std::string name = "dos";
 
 constexpr int deferred_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction usual_actions[std::size(deferred_signals)] {};
+struct sigaction usual_actions[std::size(deferred_signals)]{};
 volatile sig_atomic_t noted_signal = 0;
 bool deferring = false;
 

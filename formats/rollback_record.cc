@@ -37,7 +37,8 @@ rollback_image encode_rollback_record(const rollback_record& record) {
 std::optional<rollback_record> decode_rollback_record(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != rollback_record_size) return std::nullopt;
   if (!std::equal(rollback_magic.begin(), rollback_magic.end(), bytes.begin())) return std::nullopt;
-  if (get_le(bytes.subspan(rollback_checksum_at), 4) != crc32_of(bytes.first(rollback_checksum_at))) return std::nullopt;
+  if (get_le(bytes.subspan(rollback_checksum_at), 4) != crc32_of(bytes.first(rollback_checksum_at)))
+    return std::nullopt;
   const auto length = static_cast<std::int64_t>(get_le(bytes.subspan(rollback_length_at), 8));
   if (length < 0) return std::nullopt;
   return rollback_record{length, static_cast<std::uint16_t>(get_le(bytes.subspan(rollback_map_count_at), 2))};

@@ -18,6 +18,8 @@
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after.has_value() && after->size() == start.size());
   FUZZ_CHECK(std::equal(start.begin(), start.begin() + block_at, after->begin()));
   if (start.size() > block_at + block_bytes)
-    FUZZ_CHECK(std::equal(start.begin() + block_at + block_bytes, start.end(), after->begin() + block_at + block_bytes));
+    FUZZ_CHECK(
+        std::equal(start.begin() + block_at + block_bytes, start.end(), after->begin() + block_at + block_bytes));
 
   const bool reached_save = output.ends_with(saved) || output.ends_with(not_saved);
   if (!reached_save && !killed) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);

@@ -18,9 +18,11 @@
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "formats/database_check.h"
-#include "fuzz/fuzz_fault.h"
 #include "formats/rollback_record.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+
+using namespace dbmake;
 
 namespace {
 
@@ -131,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = bytes(part.begin(), part.end());
     if (file_kind == 2) start->resize((start->size() + block - 1) / block * block, 0);
   } else if (file_kind == 3) {
-    start = expected::new_database(1 + (flags >> 7));
+    start = expected_database::new_database(1 + (flags >> 7));
     const std::size_t at = std::size_t{in.word()} * 16 % start->size();
     const auto patch = in.bytes(in.byte());
     for (std::size_t i = 0; i < patch.size() && at + i < start->size(); ++i) (*start)[at + i] = patch[i];

@@ -12,6 +12,8 @@
 #include "cfgtalvo/error_file_name.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 constexpr std::size_t field_size = file_name_part_size + file_extension_size;

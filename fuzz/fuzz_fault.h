@@ -28,8 +28,9 @@ inline fuzz_fault read_fault(std::uint8_t flags, fuzz_input& in) {
 
 inline void inject(const fuzz_fault& f) {
   if (f.kind == 0) return;
-  fake_dos::inject(f.at, f.kind == 1 ? fake_dos::fault::refuse
-                         : f.kind == 2 ? fake_dos::fault::short_transfer
-                                       : fake_dos::fault::kill,
+  fake_dos::inject(f.at,
+                   f.kind == 1   ? fake_dos::fault::refuse
+                   : f.kind == 2 ? fake_dos::fault::short_transfer
+                                 : fake_dos::fault::kill,
                    f.error);
 }

@@ -14,9 +14,11 @@
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
-#include "libinit/dialogue_golden.h"
+#include "libinit/expected_library.h"
+#include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
-#include "libinit/library_golden.h"
+
+using namespace libinit;
 
 namespace {
 
@@ -58,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     killed = true;
   }
   const std::string& output = fake_dos::output();
-  if (!killed) FUZZ_CHECK(output.ends_with(golden::closing));
-  if (!contains(output, golden::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
+  if (!killed) FUZZ_CHECK(output.ends_with(libinit_transcript::closing));
+  if (!contains(output, libinit_transcript::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
 
   // Killed or not, and after any power cut: the files that were there are
   // as they were, and a library is whole or absent.
   std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
   disks.push_back(fake_dos::current_disk());
-  const bytes library = golden::library();
+  const bytes library = expected_library::library();
   std::size_t made = 0;
   for (const fake_dos::disk_image& disk : disks) {
     const auto& after = disk.files;

@@ -10,6 +10,8 @@
 #include "cfgtalvo/console_entry.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 constexpr std::string_view decimal_digits = "0123456789";

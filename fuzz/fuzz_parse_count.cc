@@ -7,6 +7,8 @@
 #include "dbmake/count.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace dbmake;
+
 namespace {
 
 struct model_count {

@@ -9,6 +9,8 @@
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 constexpr std::string_view refusal = "\r\nInvalid partition size";

@@ -19,6 +19,8 @@
 #include "fuzz/fuzz_input.h"
 #include "talvoinfo/talvoinfo_run.h"
 
+using namespace talvoinfo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

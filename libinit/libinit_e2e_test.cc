@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "libinit/dialogue_golden.h"
-#include "libinit/library_golden.h"
+#include "libinit/expected_library.h"
+#include "libinit/expected_transcript.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
@@ -41,8 +41,9 @@ TEST(libinit_e2e, creates_routines_dat_with_the_whole_transcript) {
   scratch_dir dir;
   const program_run run = run_program("libinit", "y\n\n", in(dir));
   EXPECT_EQ(0, run.exit_code);
-  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::closing, run.output));
-  const std::map<std::string, std::string> expected{{"ROUTINES.DAT", as_string(golden::library())}};
+  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+                         run.output));
+  const std::map<std::string, std::string> expected{{"ROUTINES.DAT", as_string(expected_library::library())}};
   EXPECT_EQ(expected, snapshot(dir.path));
 }
 
@@ -51,13 +52,16 @@ TEST(libinit_e2e, paths_are_upper_cased_and_every_new_library_is_the_same) {
   fs::create_directory(dir / "sub");
   const program_run lower = run_program("libinit", "y\nlib.dat\n", in(dir));
   EXPECT_EQ(0, lower.exit_code);
-  EXPECT_TRUE(same_bytes(golden::up_to_path("lib.dat") + golden::created + golden::closing, lower.output));
+  EXPECT_TRUE(
+      same_bytes(libinit_transcript::up_to_path("lib.dat") + libinit_transcript::created + libinit_transcript::closing,
+                 lower.output));
   // The directory "sub" is found under its upper-cased name SUB.
   const program_run nested = run_program("libinit", "y\nsub/other.dat\n", in(dir));
   EXPECT_EQ(0, nested.exit_code);
-  const std::string library = as_string(golden::library());
+  EXPECT_EQ(0, run_program("libinit", "y\nzoo.dat\n", in(dir)).exit_code);  // the last letter too
+  const std::string library = as_string(expected_library::library());
   const std::map<std::string, std::string> expected{
-      {"LIB.DAT", library}, {"sub", "<dir>"}, {"sub/OTHER.DAT", library}};
+      {"LIB.DAT", library}, {"ZOO.DAT", library}, {"sub", "<dir>"}, {"sub/OTHER.DAT", library}};
   EXPECT_EQ(expected, snapshot(dir.path));
 }
 
@@ -69,21 +73,29 @@ TEST(libinit_e2e, refused_paths_change_nothing_and_ask_again) {
     std::string reply;
   };
   const std::vector<row> rows{
-      {"existing file", [](const scratch_dir& d) { write_file(d / "lib.dat", {7, 8, 9}); }, "LIB.DAT",
-       golden::file_exists},
+      {"existing file",
+       [](const scratch_dir& d) {
+         write_file(d / "lib.dat", {7, 8, 9});
+       },
+       "LIB.DAT", libinit_transcript::file_exists},
+      // The last letter too is matched without regard to case.
+      {"existing file, z", [](const scratch_dir& d) { write_file(d / "zoo.dat", {7}); }, "ZOO.DAT",
+       libinit_transcript::file_exists},
+      {"existing file, Z", [](const scratch_dir& d) { write_file(d / "ZOO.DAT", {7}); }, "zoo.dat",
+       libinit_transcript::file_exists},
       {"directory", [](const scratch_dir& d) { fs::create_directory(d / "LIB.DAT"); }, "lib.dat",
-       golden::access_denied},
+       libinit_transcript::access_denied},
       // Refused even when run as root: the owner-write bit is clear.
       {"read-only file",
        [](const scratch_dir& d) {
          write_file(d / "LIB.DAT", {1, 2});
          chmod((d / "LIB.DAT").c_str(), 0444);
        },
-       "lib.dat", golden::access_denied},
-      {"missing directory", [](const scratch_dir&) {}, "nodir/lib.dat", golden::invalid_path},
+       "lib.dat", libinit_transcript::access_denied},
+      {"missing directory", [](const scratch_dir&) {}, "nodir/lib.dat", libinit_transcript::invalid_path},
       // Opening fails as for a missing file, and creating must not follow the link.
       {"dangling link", [](const scratch_dir& d) { fs::create_symlink("target.dat", d / "LIB.DAT"); }, "lib.dat",
-       golden::file_exists},
+       libinit_transcript::file_exists},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -92,7 +104,8 @@ TEST(libinit_e2e, refused_paths_change_nothing_and_ask_again) {
     const std::map<std::string, std::string> before = snapshot(dir.path);
     const program_run run = run_program("libinit", "y\n" + r.path + "\nn\n", in(dir));
     EXPECT_EQ(1, run.exit_code);
-    EXPECT_TRUE(same_bytes(golden::up_to_path(r.path) + r.reply + golden::yes_no_question + "n\r" + golden::closing,
+    EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path(r.path) + r.reply + libinit_transcript::yes_no_question +
+                               "n\r" + libinit_transcript::closing,
                            run.output));
     EXPECT_EQ(before, snapshot(dir.path));
   }
@@ -107,7 +120,9 @@ TEST(libinit_e2e, a_file_size_limit_is_a_full_disk_and_leaves_nothing) {
     const program_run run = run_program("libinit", "y\n\n", options);
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(0, run.signal);
-    EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::disk_full + golden::closing, run.output));
+    EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created +
+                               libinit_transcript::disk_full + libinit_transcript::closing,
+                           run.output));
     EXPECT_TRUE(snapshot(dir.path).empty());
   }
 }
@@ -116,6 +131,8 @@ TEST(libinit_e2e, too_many_open_files_ends_the_run_creating_nothing) {
   scratch_dir dir;
   const program_run run = run_with_descriptors_spent("libinit", dir.path, "y\n\n");
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::too_many_files + golden::closing, run.output));
+  EXPECT_TRUE(
+      same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::too_many_files + libinit_transcript::closing,
+                 run.output));
   EXPECT_TRUE(snapshot(dir.path).empty());
 }

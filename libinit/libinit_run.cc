@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "dos/console.h"
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
 #include "libinit/library_blocks.h"
+#include "libinit/step.h"
 
 using namespace std::string_view_literals;
 
+namespace libinit {
 namespace {
 
 // Messages end at the console's '$' sentinel.
@@ -44,16 +47,21 @@ constexpr std::uint8_t yes_no_maximum = 10;
 constexpr std::uint8_t path_maximum = 80;
 constexpr std::uint8_t yes_letter = 'Y';
 
-// The one console input record: maximum, count, then room for the longest
-// answer and its carriage return.
-std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
-dos_handle library_handle = dos_handle::none;
-std::uint16_t current_block = 0;
-bool library_made = false;
-std::string_view library_path;  // the path the library is being made under
-
 constexpr int exit_created = 0;
 constexpr int exit_not_created = 1;
+
+// One run's state; a run starts from `run = {}`.
+struct run_state {
+  // The one console input record: maximum, count, then room for the longest
+  // answer and its carriage return.
+  std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
+  dos_handle library = dos_handle::none;
+  std::uint16_t current_block = 0;
+  bool library_made = false;
+  std::string_view library_path;  // the path the library is being made under
+};
+
+run_state run;
 
 enum class existence : std::uint8_t {
   found,
@@ -68,26 +76,69 @@ enum class creation : std::uint8_t {
   refused,
 };
 
-void reset_state() {
-  line_buffer.fill(0);
-  library_handle = dos_handle::none;
-  current_block = 0;
-  library_made = false;
-  library_path = {};
-  clear_block_buffer();
+// The one way out: the closing message and the exit status.
+[[noreturn]] void terminate_run() {
+  dos_print_message(closing_message);
+  dos_exit(run.library_made ? exit_created : exit_not_created);
 }
 
-std::uint8_t answer_count() { return line_buffer[line_record_count]; }
+std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
 
 // The answer up to its zero byte, as MS-DOS takes a path: a typed zero ends it.
 std::string_view answer_text() {
-  const std::string_view typed(reinterpret_cast<const char*>(line_buffer.data() + line_record_text), answer_count());
+  const std::string_view typed(reinterpret_cast<const char*>(run.line_buffer.data() + line_record_text),
+                               answer_count());
   return typed.substr(0, typed.find('\0'));
 }
 
-bool answer_is_yes() { return answer_count() != 0 && line_buffer[line_record_text] == yes_letter; }
+bool answer_is_yes() { return answer_count() != 0 && run.line_buffer[line_record_text] == yes_letter; }
 
 std::string_view answered_path() { return answer_count() == 0 ? default_path : answer_text(); }
+
+// Reads one answer into the line buffer with `maximum` characters allowed,
+// the closing carriage return included; folds a to z to upper case and puts
+// a zero byte where the carriage return was.
+line_outcome read_upper_line(std::uint8_t maximum) {
+  run.line_buffer[line_record_max] = maximum;
+  const line_outcome got = dos_read_buffered_line(run.line_buffer);
+  if (got != line_outcome::line) return got;
+  const std::size_t end =
+      line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
+  for (std::size_t at = line_record_text; at < end; ++at)
+    if (run.line_buffer[at] >= 'a' && run.line_buffer[at] <= 'z')
+      run.line_buffer[at] = static_cast<std::uint8_t>(run.line_buffer[at] - ('a' - 'A'));
+  run.line_buffer[end] = 0;
+  return line_outcome::line;
+}
+
+// Sets the new file's position to the current block number * 1024; on a
+// failure prints its message and ends the run.
+void seek_block() {
+  const std::uint32_t position = std::uint32_t{run.current_block} * block_size;
+  const io_result sought = dos_seek(run.library, static_cast<std::int32_t>(position));
+  if (sought.error != dos_error::none) {
+    dos_report_last_error(run.library_path);
+    dos_print_message(seek_error_message);
+    terminate_run();
+  }
+}
+
+// Writes the block buffer whole at its own block's place, after its own
+// seek; comes back only when all 1024 bytes were written.
+void write_block() {
+  seek_block();
+  const io_result written = dos_write(run.library, block_buffer());
+  if (written.error != dos_error::none) {
+    dos_report_last_error(run.library_path);
+    dos_print_message(write_refused_message);
+    terminate_run();
+  }
+  if (!transferred_whole(written, block_size)) {
+    dos_report_last_error(run.library_path);
+    dos_print_message(disk_full_message);
+    terminate_run();
+  }
+}
 
 existence test_existence(std::string_view path) {
   const open_result opened = dos_open(path);
@@ -116,23 +167,23 @@ creation create_library(std::string_view path) {
     dos_report_last_error(path);
     return creation::refused;
   }
-  library_handle = made.handle;
+  run.library = made.handle;
   return creation::created;
 }
 
 void discard_library() {
-  dos_close(library_handle);
-  library_handle = dos_handle::none;
+  dos_close(run.library);
+  run.library = dos_handle::none;
 }
 
 void write_library() {
-  current_block = header_block;
+  run.current_block = header_block;
   build_header_block();
   write_block();
-  current_block = bitmap_block;
+  run.current_block = bitmap_block;
   build_bitmap_block();
   write_block();
-  current_block = p_block;
+  run.current_block = p_block;
   build_p_block();
   write_block();
 }
@@ -140,8 +191,8 @@ void write_library() {
 // The name comes last: after the data is on disk, and never over a file
 // that appeared meanwhile.
 creation name_library(std::string_view path) {
-  if (dos_flush(library_handle) != dos_error::none || dos_break_noted()) return creation::refused;
-  const dos_error named = dos_name_file(library_handle, path);
+  if (dos_flush(run.library) != dos_error::none || dos_break_noted()) return creation::refused;
+  const dos_error named = dos_name_file(run.library, path);
   if (named == dos_error::file_exists) return creation::name_taken;
   if (named != dos_error::none) return creation::refused;
   if (dos_flush_directory_of(path) == dos_error::none) return creation::created;
@@ -152,67 +203,27 @@ creation name_library(std::string_view path) {
 
 // End of input is no answer at all, never an empty one; a script's answer
 // longer than its field is never cut into a shorter one.
-bool read_whole_answer(std::uint8_t maximum) {
-  const line_input got = read_upper_line(maximum);
-  if (got == line_input::too_long)
+step read_whole_answer(std::uint8_t maximum) {
+  const line_outcome got = read_upper_line(maximum);
+  if (got == line_outcome::too_long)
     dos_report("standard input",
                "answer longer than the " + std::to_string(maximum - 1) + " characters this question takes");
-  return got == line_input::line;
+  return got == line_outcome::line ? step::go_on : step::stop;
 }
 
 }  // namespace
 
-line_input read_upper_line(std::uint8_t maximum) {
-  line_buffer[line_record_max] = maximum;
-  const line_input got = dos_read_line(line_buffer);
-  if (got != line_input::line) return got;
-  const std::size_t end = line_record_text + std::min<std::size_t>(answer_count(), line_buffer.size() - line_record_text - 1);
-  for (std::size_t at = line_record_text; at < end; ++at)
-    if (line_buffer[at] >= 'a' && line_buffer[at] <= 'z') line_buffer[at] = static_cast<std::uint8_t>(line_buffer[at] - ('a' - 'A'));
-  line_buffer[end] = 0;
-  return line_input::line;
-}
-
-void seek_block() {
-  const std::uint32_t position = std::uint32_t{current_block} * block_size;
-  const io_result sought = dos_seek(library_handle, static_cast<std::int32_t>(position));
-  if (sought.error != dos_error::none || sought.count < 0) {
-    dos_report_last_error(library_path);
-    dos_print_message(seek_error_message);
-    terminate_run();
-  }
-}
-
-void write_block() {
-  seek_block();
-  const io_result written = dos_write(library_handle, block_buffer());
-  if (written.error != dos_error::none || written.count < 0) {
-    dos_report_last_error(library_path);
-    dos_print_message(write_refused_message);
-    terminate_run();
-  }
-  if (written.count < static_cast<std::int64_t>(block_size)) {
-    dos_report_last_error(library_path);
-    dos_print_message(disk_full_message);
-    terminate_run();
-  }
-}
-
-void terminate_run() {
-  dos_print_message(closing_message);
-  dos_exit(library_made ? exit_created : exit_not_created);
-}
-
 void run_libinit() {
-  reset_state();
+  run = {};
+  clear_block_buffer();
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
-    if (!read_whole_answer(yes_no_maximum) || !answer_is_yes()) terminate_run();
+    if (read_whole_answer(yes_no_maximum) == step::stop || !answer_is_yes()) terminate_run();
     dos_print_message(path_question);
-    if (!read_whole_answer(path_maximum)) terminate_run();
+    if (read_whole_answer(path_maximum) == step::stop) terminate_run();
     const std::string_view path = answered_path();
-    library_path = path;
+    run.library_path = path;
     switch (test_existence(path)) {
       case existence::found:
         dos_print_message(file_exists_message);
@@ -251,8 +262,10 @@ void run_libinit() {
       dos_print_message(write_refused_message);
       terminate_run();
     }
-    library_made = true;
+    run.library_made = true;
     // The file is left open; the process's end closes it.
     terminate_run();
   }
 }
+
+}  // namespace libinit

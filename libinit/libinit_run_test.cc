@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "libinit/dialogue_golden.h"
-#include "libinit/library_golden.h"
+#include "libinit/expected_library.h"
+#include "libinit/expected_transcript.h"
 #include "tests/support/byte_compare.h"
+
+using namespace libinit;
 
 namespace {
 
@@ -27,6 +29,13 @@ int run_with(const std::string& input) {
   }
 }
 
+// Where the n-th operation of `kind` falls in a run that creates ROUTINES.DAT.
+std::size_t index_in_a_creation(op kind, std::size_t n = 0) {
+  fake_dos::reset();
+  run_with("y\n\n");
+  return fake_dos::nth(kind, n).value();
+}
+
 std::vector<std::pair<op, std::int64_t>> operations() {
   std::vector<std::pair<op, std::int64_t>> out;
   for (const auto& r : fake_dos::trace()) out.emplace_back(r.kind, r.count);
@@ -38,14 +47,15 @@ std::vector<std::pair<op, std::int64_t>> operations() {
 TEST(libinit_run, creates_the_default_library_with_a_seek_before_every_block_then_flushes) {
   fake_dos::reset();
   EXPECT_EQ(0, run_with("y\n\n"));
-  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::closing, fake_dos::output()));
+  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+                         fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
-  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file("ROUTINES.DAT")));
+  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
   // Built with no name, which it gets once its data is on disk.
   const std::vector<std::pair<op, std::int64_t>> expected{
-      {op::open, 0},     {op::create_unnamed, 0}, {op::seek, 0},      {op::write, 1024}, {op::seek, 1024},
-      {op::write, 1024}, {op::seek, 2048},        {op::write, 1024},  {op::flush, 0},    {op::name_file, 0},
-      {op::flush_directory, 0}};
+      {op::open, 0},    {op::create_unnamed, 0}, {op::seek, 0},           {op::write, 1024},
+      {op::seek, 1024}, {op::write, 1024},       {op::seek, 2048},        {op::write, 1024},
+      {op::flush, 0},   {op::name_file, 0},      {op::flush_directory, 0}};
   EXPECT_EQ(expected, operations());
 }
 
@@ -55,9 +65,8 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
     bool goes_on;
   };
   const std::vector<row> rows{
-      {"y\n", true},  {"Y\n", true},   {"yes\n", true}, {"Yx\n", true}, {"\n", false},
-      {"n\n", false}, {"no\n", false}, {"1\n", false},  {" y\n", false},
-      {"", false},  // end of input at the first question
+      {"y\n", true},   {"Y\n", true},  {"yes\n", true}, {"Yx\n", true}, {"\n", false}, {"n\n", false},
+      {"no\n", false}, {"1\n", false}, {" y\n", false}, {"", false},  // end of input at the first question
   };
   for (const row& r : rows) {
     SCOPED_TRACE(escaped(r.input));
@@ -65,8 +74,8 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
     EXPECT_EQ(1, run_with(r.input));
     // Those that go on meet end of input at the path question.
     const std::string echo = r.input.empty() ? "" : r.input.substr(0, r.input.size() - 1) + "\r";
-    const std::string expected = golden::banner + golden::yes_no_question + echo +
-                                 (r.goes_on ? golden::path_question : "") + golden::closing;
+    const std::string expected = libinit_transcript::banner + libinit_transcript::yes_no_question + echo +
+                                 (r.goes_on ? libinit_transcript::path_question : "") + libinit_transcript::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::operation_count());
   }
@@ -78,10 +87,11 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
   fake_dos::reset();
   fake_dos::set_terminal(true);
   EXPECT_EQ(0, run_with("yyyyyyyyyyyy\r" + std::string(85, 'a') + "\r"));
-  EXPECT_TRUE(fake_dos::output().ends_with(golden::path_question + std::string(79, 'a') + std::string(6, '\a') +
-                                            "\r" + golden::created + golden::closing));
+  EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::path_question + std::string(79, 'a') +
+                                           std::string(6, '\a') + "\r" + libinit_transcript::created +
+                                           libinit_transcript::closing));
   ASSERT_TRUE(fake_dos::file(std::string(79, 'A')));
-  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file(std::string(79, 'A'))));
+  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file(std::string(79, 'A'))));
 
   // From a script, such an answer ends the run: a cut path would name
   // another file than the one meant.
@@ -91,14 +101,14 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
     int limit;
   };
   const row rows[] = {
-      {std::string(10, 'y') + "\n", golden::yes_no_question + std::string(9, 'y'), 9},
-      {"y\n" + std::string(80, 'a') + "\n", golden::yes_no_question + "y\r" + golden::path_question + std::string(79, 'a'),
-       79},
+      {std::string(10, 'y') + "\n", libinit_transcript::yes_no_question + std::string(9, 'y'), 9},
+      {"y\n" + std::string(80, 'a') + "\n",
+       libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + std::string(79, 'a'), 79},
   };
   for (const row& r : rows) {
     fake_dos::reset();
     EXPECT_EQ(1, run_with(r.input));
-    EXPECT_TRUE(same_bytes(golden::banner + r.shown + golden::closing, fake_dos::output()));
+    EXPECT_TRUE(same_bytes(libinit_transcript::banner + r.shown + libinit_transcript::closing, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::operation_count());
     EXPECT_TRUE(fake_dos::errors().ends_with("answer longer than the " + std::to_string(r.limit) +
                                              " characters this question takes\n"));
@@ -110,13 +120,15 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
 
 TEST(libinit_run, a_typed_zero_byte_ends_the_path) {
   fake_dos::reset();
-  EXPECT_EQ(0, run_with(std::string("y\nlib.dat\0x\n", 13)));
+  EXPECT_EQ(0, run_with(std::string("y\nlib.dat\0x\n", 12)));
   ASSERT_TRUE(fake_dos::file("LIB.DAT"));
   EXPECT_EQ(3072u, fake_dos::file("LIB.DAT")->size());
 }
 
 TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
   const std::vector<std::uint8_t> old_bytes{1, 2, 3};
+  const std::size_t existence_test = index_in_a_creation(op::open);
+  const std::size_t creation = index_in_a_creation(op::create_unnamed);
   struct row {
     const char* name;
     std::function<void()> setup;
@@ -125,26 +137,30 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
     bool asks_again;
   };
   const std::vector<row> rows{
-      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", golden::file_exists, true},
-      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", golden::access_denied, true},
-      {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat", golden::access_denied,
+      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", libinit_transcript::file_exists,
        true},
-      {"missing directory", [] {}, "nodir/lib.dat", golden::invalid_path, true},
-      {"too many open files", [] { fake_dos::inject(0, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
-       golden::too_many_files, false},
+      {"existing file, z", [&] { fake_dos::add_file("zoo.dat", old_bytes); }, "ZOO.DAT",
+       libinit_transcript::file_exists, true},
+      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", libinit_transcript::access_denied, true},
+      {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat",
+       libinit_transcript::access_denied, true},
+      {"missing directory", [] {}, "nodir/lib.dat", libinit_transcript::invalid_path, true},
+      {"too many open files", [=] { fake_dos::inject(existence_test, fault::refuse, dos_error::too_many_open_files); },
+       "lib.dat", libinit_transcript::too_many_files, false},
       // A file of that name appears between the existence test and the creation.
-      {"name taken after the test", [] { fake_dos::inject(1, fault::refuse, dos_error::file_exists); }, "lib.dat",
-       golden::file_exists, true},
-      {"creation refused", [] { fake_dos::inject(1, fault::refuse, dos_error::too_many_open_files); }, "lib.dat",
-       golden::invalid_path, true},
+      {"name taken after the test", [=] { fake_dos::inject(creation, fault::refuse, dos_error::file_exists); },
+       "lib.dat", libinit_transcript::file_exists, true},
+      {"creation refused", [=] { fake_dos::inject(creation, fault::refuse, dos_error::too_many_open_files); },
+       "lib.dat", libinit_transcript::invalid_path, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
     EXPECT_EQ(1, run_with("y\n" + r.path + "\nn\n"));
-    const std::string expected = golden::up_to_path(r.path) + r.reply +
-                                 (r.asks_again ? golden::yes_no_question + "n\r" : "") + golden::closing;
+    const std::string expected = libinit_transcript::up_to_path(r.path) + r.reply +
+                                 (r.asks_again ? libinit_transcript::yes_no_question + "n\r" : "") +
+                                 libinit_transcript::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::count_of(op::write));
     if (const auto left = fake_dos::file("LIB.DAT")) {
@@ -158,18 +174,25 @@ TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
   const std::vector<std::uint8_t> old_bytes{9, 9};
   fake_dos::add_file("OTHER_LIBRARY.DAT", old_bytes);
   EXPECT_EQ(0, run_with("y\nother_library.dat\ny\n\n"));
-  const std::string expected = golden::up_to_path("other_library.dat") + golden::file_exists +
-                               golden::yes_no_question + "y\r" + golden::path_question + "\r" + golden::created +
-                               golden::closing;
+  const std::string expected = libinit_transcript::up_to_path("other_library.dat") + libinit_transcript::file_exists +
+                               libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + "\r" +
+                               libinit_transcript::created + libinit_transcript::closing;
   EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
-  EXPECT_TRUE(same_bytes(golden::library(), *fake_dos::file("ROUTINES.DAT")));
+  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
   EXPECT_TRUE(same_bytes(old_bytes, *fake_dos::file("OTHER_LIBRARY.DAT")));
 }
 
 TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing) {
-  // Operations: 0 open, 1 create, then a seek and a write per block (2..7),
-  // 8 the file's flush, 9 its naming, 10 its directory's flush.
+  // Operations: the existence test, the creation, a seek and a write per
+  // block, the file's flush, its naming, its directory's flush.
+  const std::size_t seek_0 = index_in_a_creation(op::seek, 0);
+  const std::size_t seek_2 = index_in_a_creation(op::seek, 2);
+  const std::size_t write_0 = index_in_a_creation(op::write, 0);
+  const std::size_t write_1 = index_in_a_creation(op::write, 1);
+  const std::size_t flush = index_in_a_creation(op::flush);
+  const std::size_t naming = index_in_a_creation(op::name_file);
+  const std::size_t directory_flush = index_in_a_creation(op::flush_directory);
   struct row {
     const char* name;
     std::function<void()> setup;
@@ -177,25 +200,28 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
     std::size_t operations;
   };
   const std::vector<row> rows{
-      {"seek of block 0 refused", [] { fake_dos::inject(2, fault::refuse); }, golden::seek_error, 3},
-      {"seek of block 2 refused", [] { fake_dos::inject(6, fault::refuse); }, golden::seek_error, 7},
-      {"write of block 1 refused", [] { fake_dos::inject(5, fault::refuse, dos_error::write_fault); },
-       golden::write_refused, 6},
-      {"write of block 0 short", [] { fake_dos::inject(3, fault::short_transfer); }, golden::disk_full, 4},
-      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, golden::disk_full, 8},
-      {"file flush refused", [] { fake_dos::inject(8, fault::refuse, dos_error::write_fault); }, golden::write_refused,
-       10},
-      {"naming refused", [] { fake_dos::inject(9, fault::refuse, dos_error::access_denied); }, golden::write_refused,
-       11},
-      {"directory flush refused", [] { fake_dos::inject(10, fault::refuse, dos_error::write_fault); },
-       golden::write_refused, 13},
+      {"seek of block 0 refused", [=] { fake_dos::inject(seek_0, fault::refuse); }, libinit_transcript::seek_error, 3},
+      {"seek of block 2 refused", [=] { fake_dos::inject(seek_2, fault::refuse); }, libinit_transcript::seek_error, 7},
+      {"write of block 1 refused", [=] { fake_dos::inject(write_1, fault::refuse, dos_error::write_fault); },
+       libinit_transcript::write_refused, 6},
+      {"write of block 0 short", [=] { fake_dos::inject(write_0, fault::short_transfer); },
+       libinit_transcript::disk_full, 4},
+      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, libinit_transcript::disk_full, 8},
+      {"file flush refused", [=] { fake_dos::inject(flush, fault::refuse, dos_error::write_fault); },
+       libinit_transcript::write_refused, 10},
+      {"naming refused", [=] { fake_dos::inject(naming, fault::refuse, dos_error::access_denied); },
+       libinit_transcript::write_refused, 11},
+      {"directory flush refused", [=] { fake_dos::inject(directory_flush, fault::refuse, dos_error::write_fault); },
+       libinit_transcript::write_refused, 13},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
     EXPECT_EQ(1, run_with("y\n\n"));
-    EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + r.message + golden::closing, fake_dos::output()));
+    EXPECT_TRUE(same_bytes(
+        libinit_transcript::up_to_path("") + libinit_transcript::created + r.message + libinit_transcript::closing,
+        fake_dos::output()));
     EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
     EXPECT_EQ(r.operations, fake_dos::operation_count());
     EXPECT_FALSE(fake_dos::errors().empty());
@@ -203,11 +229,13 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
 }
 
 TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_asked_again) {
+  const std::size_t naming = index_in_a_creation(op::name_file);
   fake_dos::reset();
-  fake_dos::inject(9, fault::refuse, dos_error::file_exists);
+  fake_dos::inject(naming, fault::refuse, dos_error::file_exists);
   EXPECT_EQ(1, run_with("y\n\nn\n"));
-  EXPECT_TRUE(same_bytes(golden::up_to_path("") + golden::created + golden::file_exists + golden::yes_no_question +
-                             "n\r" + golden::closing,
+  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created +
+                             libinit_transcript::file_exists + libinit_transcript::yes_no_question + "n\r" +
+                             libinit_transcript::closing,
                          fake_dos::output()));
   EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_EQ(0u, fake_dos::open_handles());

@@ -7,10 +7,11 @@
 
 #include "formats/library_layout.h"
 
-// The one buffer in which each block is built and from which it is written.
-std::span<const std::uint8_t, block_size> block_buffer();
+namespace libinit {
 
-// Sets all 1024 bytes of the block buffer to zero.
+// The one buffer in which each block is built and from which it is written.
+std::span<std::uint8_t, block_size> block_buffer();
+
 void clear_block_buffer();
 
 // Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
@@ -20,3 +21,5 @@ void fill_bitmap_block();
 void build_header_block();
 void build_bitmap_block();
 void build_p_block();
+
+}  // namespace libinit

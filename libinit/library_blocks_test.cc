@@ -4,8 +4,10 @@
 
 #include <vector>
 
-#include "libinit/library_golden.h"
+#include "libinit/expected_library.h"
 #include "tests/support/byte_compare.h"
+
+using namespace libinit;
 
 namespace {
 
@@ -17,12 +19,14 @@ TEST(libinit_layout, builds_each_block_byte_for_byte_over_any_earlier_contents) 
   // Each build starts from whatever the buffer held, here the bitmap's 0xFF.
   build_bitmap_block();
   build_header_block();
-  EXPECT_TRUE(same_bytes(golden::block(golden::header_prefix, golden::header_rest), built()));
+  EXPECT_TRUE(
+      same_bytes(expected_library::block(expected_library::header_prefix, expected_library::header_rest), built()));
   build_bitmap_block();
-  EXPECT_TRUE(same_bytes(golden::block(golden::bitmap_prefix, golden::bitmap_rest), built()));
+  EXPECT_TRUE(
+      same_bytes(expected_library::block(expected_library::bitmap_prefix, expected_library::bitmap_rest), built()));
   build_bitmap_block();
   build_p_block();
-  EXPECT_TRUE(same_bytes(golden::block(golden::p_prefix, golden::p_rest), built()));
+  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), built()));
 }
 
 TEST(libinit_layout, bitmap_fill_leaves_the_prefix_bytes_after_the_letter_alone) {

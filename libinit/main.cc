@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   dos_start_up("libinit");
-  if (answer_command_line(argc, argv, libinit_usage)) dos_exit(0);
-  run_libinit();
+  if (answer_command_line(argc, argv, libinit::libinit_usage)) dos_exit(0);
+  libinit::run_libinit();
 }

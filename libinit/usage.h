@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace libinit {
+
 inline constexpr std::string_view libinit_usage =
     "Usage: libinit [--help | --version]\n"
     "Creates a new, empty TALVO routine library file, ROUTINES.DAT in the current\n"
@@ -16,3 +18,5 @@ inline constexpr std::string_view libinit_usage =
     "\n"
     "Exit status: 0 when the file was created, 1 for any other ending.\n"
     "The reason for a failure goes to standard error. See libinit(1).\n";
+
+}  // namespace libinit

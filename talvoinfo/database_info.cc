@@ -9,6 +9,8 @@
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
 
+namespace talvoinfo {
+
 namespace {
 
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
@@ -18,10 +20,16 @@ constexpr std::int64_t tenths_per_whole = 1000;
 
 enum class rollback_state : std::uint8_t { none, unfinished, torn, unreadable };
 
-database_facts facts;
-std::vector<layout_problem> problems;
-rollback_state rollback = rollback_state::none;
-rollback_record record;
+// What looking at one database found; each look starts from `look = {}`.
+struct look_state {
+  database_facts facts;
+  std::vector<layout_problem> problems;
+  rollback_state rollback = rollback_state::none;
+  rollback_record record;
+};
+
+look_state look;
+// The buffer --verify-free reads into, kept from one file to the next.
 std::vector<std::uint8_t> chunk;
 
 bool read_block(dos_handle file, std::int32_t n, block_image& block) {
@@ -30,22 +38,21 @@ bool read_block(dos_handle file, std::int32_t n, block_image& block) {
 }
 
 bool read_facts(dos_handle file, std::int64_t length) {
-  facts = database_facts{};
-  facts.length = length;
+  look.facts.length = length;
   block_image block{};
   if (!read_block(file, first_map_block, block)) return false;
-  facts.map_count = map_count_of(block);
-  facts.directory_entry = block[type_table_offset + global_directory_block];
+  look.facts.map_count = map_count_of(block);
+  look.facts.directory_entry = block[type_table_offset + global_directory_block];
   if (length / block_bytes > global_directory_block) {
     if (!read_block(file, global_directory_block, block)) return false;
-    facts.directory_own_type = block[own_type_offset];
+    look.facts.directory_own_type = block[own_type_offset];
   }
   const std::int32_t starts = group_starts_in(length);
-  facts.group_starts.reserve(static_cast<std::size_t>(starts));
+  look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
   for (std::int32_t g = 0; g < starts; ++g) {
     const std::int32_t n = g * blocks_per_group;
     if (!read_block(file, n, block)) return false;
-    facts.group_starts.push_back(map_block_state_of(block, n));
+    look.facts.group_starts.push_back(map_block_state_of(block, n));
   }
   return true;
 }
@@ -60,7 +67,7 @@ bool verify_free_blocks(dos_handle file, std::int64_t length) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(blocks - n, scan_chunk / block_size));
     const auto got = read_on(file, std::span(chunk).first(want * block_size));
     if (!got || *got != want * block_size) return false;
-    scan_free_blocks(scan, std::span(chunk).first(*got), static_cast<std::int32_t>(n), problems);
+    scan_free_blocks(scan, std::span(chunk).first(*got), static_cast<std::int32_t>(n), look.problems);
     n += static_cast<std::int64_t>(want);
   }
   return true;
@@ -74,13 +81,12 @@ std::string rollback_path(std::string_view path) {
 }
 
 void read_rollback(std::string_view path) {
-  rollback = rollback_state::none;
   const std::string name = rollback_path(path);
   const open_result opened = dos_open_for_reading(name);
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   if (opened.error != dos_error::none) {
-    rollback = rollback_state::unreadable;
-    problems.push_back(
+    look.rollback = rollback_state::unreadable;
+    look.problems.push_back(
         layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
@@ -88,22 +94,22 @@ void read_rollback(std::string_view path) {
   const auto got = read_at(opened.handle, 0, bytes);
   dos_close(opened.handle);
   if (!got) {
-    rollback = rollback_state::unreadable;
-    problems.push_back(
+    look.rollback = rollback_state::unreadable;
+    look.problems.push_back(
         layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
   const std::optional<rollback_record> decoded = decode_rollback_record(std::span(bytes).first(*got));
   if (!decoded) {
-    rollback = rollback_state::torn;
+    look.rollback = rollback_state::torn;
     return;
   }
-  rollback = rollback_state::unfinished;
-  record = *decoded;
-  problems.push_back(layout_problem{
-      problem_unfinished_expansion, problem_place::byte, record.starting_length,
+  look.rollback = rollback_state::unfinished;
+  look.record = *decoded;
+  look.problems.push_back(layout_problem{
+      problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
       "an unfinished expansion's rollback record is beside it: the next dbmake run puts the file back to " +
-          std::to_string(record.starting_length) + " bytes and " + std::to_string(record.starting_map_count) +
+          std::to_string(look.record.starting_length) + " bytes and " + std::to_string(look.record.starting_map_count) +
           " maps"});
 }
 
@@ -114,9 +120,9 @@ std::int64_t tenths_in_use(const database_usage& usage) {
 }
 
 void emit_groups() {
-  const database_usage usage = usage_of(facts);
+  const database_usage usage = usage_of(look.facts);
   emit_begin_list("groups", "groups", usage.groups);
-  for (const map_block_state& s : facts.group_starts) {
+  for (const map_block_state& s : look.facts.group_starts) {
     if (!holds_map_block(s)) continue;
     emit_begin_item("map block " + std::to_string(s.block) + ": free count " + std::to_string(s.free_count));
     emit_number("map_block", "", s.block);
@@ -133,24 +139,24 @@ void emit_groups() {
 void emit_directory() {
   emit_begin_object("global_directory", "global directory");
   emit_number("block", "block", global_directory_block);
-  emit_number("type_in_block_0", "type in block 0's table", facts.directory_entry);
-  if (facts.directory_own_type)
-    emit_number("own_type", "own type", *facts.directory_own_type);
+  emit_number("type_in_block_0", "type in block 0's table", look.facts.directory_entry);
+  if (look.facts.directory_own_type)
+    emit_number("own_type", "own type", *look.facts.directory_own_type);
   else
     emit_null("own_type", "own type", "not in the file");
   emit_end_object();
 }
 
 void emit_rollback() {
-  switch (rollback) {
+  switch (look.rollback) {
     case rollback_state::none:
       emit_null("rollback", "rollback record", "none");
       return;
     case rollback_state::unfinished:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state", "unfinished expansion");
-      emit_number("starting_length", "starting length", record.starting_length, "bytes");
-      emit_number("starting_map_count", "starting map count", record.starting_map_count);
+      emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
+      emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
       emit_end_object();
       return;
     case rollback_state::torn:
@@ -169,21 +175,23 @@ void emit_rollback() {
 }  // namespace
 
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length, bool verify_free) {
-  problems.clear();
+  look = {};
   if (!read_facts(file, length)) return info_outcome::unreadable;
-  problems = check_database(facts);
+  look.problems = check_database(look.facts);
   if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
   read_rollback(path);
 
   emit_begin_file(path, "database", "database");
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", length / block_bytes);
-  emit_number("map_count", "map count", facts.map_count);
+  emit_number("map_count", "map count", look.facts.map_count);
   emit_groups();
   emit_directory();
   emit_rollback();
   emit_flag("free_blocks_verified", "free blocks verified", verify_free, "yes", "no");
-  emit_problems(problems);
+  emit_problems(look.problems);
   emit_end_file();
-  return problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return look.problems.empty() ? info_outcome::sound : info_outcome::problems;
 }
+
+}  // namespace talvoinfo

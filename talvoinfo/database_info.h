@@ -10,4 +10,8 @@
 #include "dos/file.h"
 #include "talvoinfo/info_outcome.h"
 
+namespace talvoinfo {
+
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length, bool verify_free);
+
+}  // namespace talvoinfo

@@ -5,78 +5,85 @@
 
 #include "dos/console.h"
 
+namespace talvoinfo {
+
 namespace {
 
 constexpr std::string_view hex_digits = "0123456789ABCDEF";
 constexpr std::size_t flush_at = 64 * 1024;
 
-output_form form = output_form::text;
-std::string out;
-int depth = 0;                     // text: indentation
-std::vector<bool> first_in_level;  // json: no comma before the first member
+// The output of one run; it starts from `run = {}`.
+struct run_state {
+  output_form form = output_form::text;
+  std::string out;
+  int depth = 0;                     // text: indentation
+  std::vector<bool> first_in_level;  // json: no comma before the first member
+};
+
+run_state run;
 
 void flush() {
-  dos_write_bytes(out);
-  out.clear();
+  dos_write_bytes(run.out);
+  run.out.clear();
 }
 
-void indent() { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+void indent() { run.out.append(static_cast<std::size_t>(run.depth) * 2, ' '); }
 
 void json_separator() {
-  if (!first_in_level.empty()) {
-    if (!first_in_level.back()) out += ',';
-    first_in_level.back() = false;
+  if (!run.first_in_level.empty()) {
+    if (!run.first_in_level.back()) run.out += ',';
+    run.first_in_level.back() = false;
   }
 }
 
 void json_string(std::string_view text) {
-  out += '"';
+  run.out += '"';
   for (const char ch : text) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
+      run.out += '\\';
+      run.out += ch;
     } else if (c == '\n') {
-      out += "\\n";
+      run.out += "\\n";
     } else if (c == '\r') {
-      out += "\\r";
+      run.out += "\\r";
     } else if (c == '\t') {
-      out += "\\t";
+      run.out += "\\t";
     } else if (c < 0x20 || c >= 0x7F) {
-      out += "\\u00";
-      out += hex_digits[c >> 4];
-      out += hex_digits[c & 0xF];
+      run.out += "\\u00";
+      run.out += hex_digits[c >> 4];
+      run.out += hex_digits[c & 0xF];
     } else {
-      out += ch;
+      run.out += ch;
     }
   }
-  out += '"';
+  run.out += '"';
 }
 
 void json_key(std::string_view key) {
   json_separator();
   json_string(key);
-  out += ':';
+  run.out += ':';
 }
 
 void text_label(std::string_view label) {
   indent();
-  out += label;
-  out += ": ";
+  run.out += label;
+  run.out += ": ";
 }
 
 void visible(std::uint8_t c) {
   if (c >= 0x80) {
-    out += "M-";
+    run.out += "M-";
     c = static_cast<std::uint8_t>(c - 0x80);
   }
   if (c < 0x20) {
-    out += '^';
-    out += static_cast<char>(c + 0x40);
+    run.out += '^';
+    run.out += static_cast<char>(c + 0x40);
   } else if (c == 0x7F) {
-    out += "^?";
+    run.out += "^?";
   } else {
-    out += static_cast<char>(c);
+    run.out += static_cast<char>(c);
   }
 }
 
@@ -89,75 +96,73 @@ std::string place_of(const layout_problem& p) {
 }  // namespace
 
 void emit_start(output_form chosen) {
-  form = chosen;
-  out.clear();
-  depth = 0;
-  first_in_level.clear();
+  run = {};
+  run.form = chosen;
 }
 
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
-  if (form == output_form::json) {
-    out += '{';
-    first_in_level.assign(1, true);
+  if (run.form == output_form::json) {
+    run.out += '{';
+    run.first_in_level.assign(1, true);
     json_key("file");
     json_string(file);
     json_key("kind");
     if (kind.empty())
-      out += "null";
+      run.out += "null";
     else
       json_string(kind);
     return;
   }
   for (const char c : file) visible(static_cast<std::uint8_t>(c));
-  out += ": ";
-  out += title;
-  out += '\n';
-  depth = 1;
+  run.out += ": ";
+  run.out += title;
+  run.out += '\n';
+  run.depth = 1;
 }
 
 void emit_end_file() {
-  if (form == output_form::json) {
-    out += "}\n";
-    first_in_level.clear();
+  if (run.form == output_form::json) {
+    run.out += "}\n";
+    run.first_in_level.clear();
   } else {
-    out += '\n';
-    depth = 0;
+    run.out += '\n';
+    run.depth = 0;
   }
   flush();
 }
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     if (key.empty()) return;
     json_key(key);
-    out += std::to_string(value);
+    run.out += std::to_string(value);
     return;
   }
   if (label.empty()) return;
   text_label(label);
-  out += std::to_string(value);
+  run.out += std::to_string(value);
   if (!unit.empty()) {
-    out += ' ';
-    out += unit;
+    run.out += ' ';
+    run.out += unit;
   }
-  out += '\n';
+  run.out += '\n';
 }
 
 void emit_tenths(std::string_view key, std::string_view label, std::int64_t tenths, std::string_view unit) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key(key);
-    out += tenths_text(tenths);
+    run.out += tenths_text(tenths);
     return;
   }
   if (label.empty()) return;
   text_label(label);
-  out += tenths_text(tenths);
-  out += unit;
-  out += '\n';
+  run.out += tenths_text(tenths);
+  run.out += unit;
+  run.out += '\n';
 }
 
 void emit_bytes(std::string_view key, std::string_view label, std::span<const std::uint8_t> bytes) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     if (key.empty()) return;
     json_key(key);
     json_string(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -166,7 +171,7 @@ void emit_bytes(std::string_view key, std::string_view label, std::span<const st
   if (label.empty()) return;
   text_label(label);
   for (const std::uint8_t c : bytes) visible(c);
-  out += '\n';
+  run.out += '\n';
 }
 
 void emit_word(std::string_view key, std::string_view label, std::string_view word) {
@@ -174,169 +179,171 @@ void emit_word(std::string_view key, std::string_view label, std::string_view wo
 }
 
 void emit_flag(std::string_view key, std::string_view label, bool value, std::string_view yes, std::string_view no) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key(key);
-    out += value ? "true" : "false";
+    run.out += value ? "true" : "false";
     return;
   }
   if (label.empty()) return;
   text_label(label);
-  out += value ? yes : no;
-  out += '\n';
+  run.out += value ? yes : no;
+  run.out += '\n';
 }
 
 void emit_null(std::string_view key, std::string_view label, std::string_view shown) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key(key);
-    out += "null";
+    run.out += "null";
     return;
   }
   if (label.empty()) return;
   text_label(label);
-  out += shown;
-  out += '\n';
+  run.out += shown;
+  run.out += '\n';
 }
 
 void emit_codes(std::string_view key, std::string_view label, std::span<const std::uint8_t> codes, bool hex) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     if (key.empty()) return;
     json_key(key);
-    out += '[';
+    run.out += '[';
     for (std::size_t i = 0; i < codes.size(); ++i) {
-      if (i != 0) out += ',';
-      out += std::to_string(codes[i]);
+      if (i != 0) run.out += ',';
+      run.out += std::to_string(codes[i]);
     }
-    out += ']';
+    run.out += ']';
     return;
   }
   if (label.empty()) return;
   text_label(label);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::uint8_t c = codes[i];
-    if (i != 0) out += ' ';
+    if (i != 0) run.out += ' ';
     if (hex) {
-      out += hex_digits[c >> 4];
-      out += hex_digits[c & 0xF];
+      run.out += hex_digits[c >> 4];
+      run.out += hex_digits[c & 0xF];
     } else {
-      out += std::to_string(c);
+      run.out += std::to_string(c);
     }
   }
-  out += '\n';
+  run.out += '\n';
 }
 
 void emit_begin_object(std::string_view key, std::string_view label) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key(key);
-    out += '{';
-    first_in_level.push_back(true);
+    run.out += '{';
+    run.first_in_level.push_back(true);
     return;
   }
   indent();
-  out += label;
-  out += ":\n";
-  ++depth;
+  run.out += label;
+  run.out += ":\n";
+  ++run.depth;
 }
 
 void emit_end_object() {
-  if (form == output_form::json) {
-    out += '}';
-    first_in_level.pop_back();
+  if (run.form == output_form::json) {
+    run.out += '}';
+    run.first_in_level.pop_back();
     return;
   }
-  --depth;
+  --run.depth;
 }
 
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key(key);
-    out += '[';
-    first_in_level.push_back(true);
+    run.out += '[';
+    run.first_in_level.push_back(true);
     return;
   }
   text_label(label);
-  out += std::to_string(count);
-  out += '\n';
-  ++depth;
+  run.out += std::to_string(count);
+  run.out += '\n';
+  ++run.depth;
 }
 
 void emit_begin_item(std::string_view line) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_separator();
-    out += '{';
-    first_in_level.push_back(true);
+    run.out += '{';
+    run.first_in_level.push_back(true);
     return;
   }
   indent();
-  out += line;
-  out += '\n';
-  ++depth;  // fields of an item are JSON's alone
+  run.out += line;
+  run.out += '\n';
+  ++run.depth;  // fields of an item are JSON's alone
 }
 
 void emit_end_item() { emit_end_object(); }
 
 void emit_end_list() {
-  if (form == output_form::json) {
-    out += ']';
-    first_in_level.pop_back();
-    if (out.size() >= flush_at) flush();
+  if (run.form == output_form::json) {
+    run.out += ']';
+    run.first_in_level.pop_back();
+    if (run.out.size() >= flush_at) flush();
     return;
   }
-  --depth;
-  if (out.size() >= flush_at) flush();
+  --run.depth;
+  if (run.out.size() >= flush_at) flush();
 }
 
 void emit_problems(std::span<const layout_problem> problems) {
-  if (form == output_form::json) {
+  if (run.form == output_form::json) {
     json_key("problems");
-    out += '[';
-    first_in_level.push_back(true);
+    run.out += '[';
+    run.first_in_level.push_back(true);
     for (const layout_problem& p : problems) {
       json_separator();
-      out += '{';
-      first_in_level.push_back(true);
+      run.out += '{';
+      run.first_in_level.push_back(true);
       json_key("name");
       json_string(p.name);
       json_key(p.place == problem_place::block ? "block" : "byte");
-      out += std::to_string(p.at);
+      run.out += std::to_string(p.at);
       json_key("text");
       json_string(p.text);
-      out += '}';
-      first_in_level.pop_back();
-      if (out.size() >= flush_at) flush();
+      run.out += '}';
+      run.first_in_level.pop_back();
+      if (run.out.size() >= flush_at) flush();
     }
-    out += ']';
-    first_in_level.pop_back();
+    run.out += ']';
+    run.first_in_level.pop_back();
     json_key("sound");
-    out += problems.empty() ? "true" : "false";
+    run.out += problems.empty() ? "true" : "false";
     return;
   }
   if (problems.empty()) {
     text_label("problems");
-    out += "none\n";
+    run.out += "none\n";
   }
   for (const layout_problem& p : problems) {
     text_label("problem");
-    out += place_of(p);
-    out += ": ";
-    out += p.text;
-    out += '\n';
-    if (out.size() >= flush_at) flush();
+    run.out += place_of(p);
+    run.out += ": ";
+    run.out += p.text;
+    run.out += '\n';
+    if (run.out.size() >= flush_at) flush();
   }
   text_label("sound");
-  out += problems.empty() ? "yes\n" : "no\n";
+  run.out += problems.empty() ? "yes\n" : "no\n";
 }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
-  if (form != output_form::json) return;
+  if (run.form != output_form::json) return;
   emit_begin_file(file, {}, {});
   json_key("error");
   json_string(reason);
   json_key("sound");
-  out += "false";
+  run.out += "false";
   emit_end_file();
 }
 
 void emit_plain(std::string_view text) {
-  out += text;
+  run.out += text;
   flush();
 }
+
+}  // namespace talvoinfo

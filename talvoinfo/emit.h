@@ -13,6 +13,8 @@
 
 #include "formats/layout_problem.h"
 
+namespace talvoinfo {
+
 enum class output_form : std::uint8_t { text, json };
 
 void emit_start(output_form form);
@@ -52,3 +54,5 @@ void emit_trouble(std::string_view file, std::string_view reason);
 
 // Text that is not a file's: help and version, as it stands.
 void emit_plain(std::string_view text);
+
+}  // namespace talvoinfo

@@ -7,6 +7,8 @@
 #include "formats/config_check.h"
 #include "talvoinfo/emit.h"
 
+namespace talvoinfo {
+
 namespace {
 
 constexpr std::uint8_t drive_star = 254;
@@ -98,3 +100,5 @@ info_outcome show_executable(std::string_view path, std::int64_t length, std::sp
   emit_end_file();
   return problems.empty() ? info_outcome::sound : info_outcome::problems;
 }
+
+}  // namespace talvoinfo

@@ -9,5 +9,9 @@
 
 #include "talvoinfo/info_outcome.h"
 
+namespace talvoinfo {
+
 // `block`: the bytes of the block the file holds, none to 512.
 info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> block);
+
+}  // namespace talvoinfo

@@ -1,5 +1,7 @@
 #include "talvoinfo/file_read.h"
 
+namespace talvoinfo {
+
 std::optional<std::size_t> read_at(dos_handle file, std::int32_t offset, std::span<std::uint8_t> buffer) {
   if (dos_seek(file, offset).error != dos_error::none) return std::nullopt;
   return read_on(file, buffer);
@@ -15,3 +17,5 @@ std::optional<std::size_t> read_on(dos_handle file, std::span<std::uint8_t> buff
   }
   return done;
 }
+
+}  // namespace talvoinfo

@@ -8,6 +8,8 @@
 
 #include "dos/file.h"
 
+namespace talvoinfo {
+
 // Reads up to buffer.size() bytes from `offset` on, as many as the file
 // holds there; nothing when a seek or a read is refused (the layer keeps
 // the host's reason for dos_report_last_error).
@@ -15,3 +17,5 @@ std::optional<std::size_t> read_at(dos_handle file, std::int32_t offset, std::sp
 
 // Reads on from the current position, as read_at does.
 std::optional<std::size_t> read_on(dos_handle file, std::span<std::uint8_t> buffer);
+
+}  // namespace talvoinfo

@@ -6,6 +6,8 @@
 #include "formats/library_check.h"
 #include "talvoinfo/emit.h"
 
+namespace talvoinfo {
+
 namespace {
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
@@ -53,3 +55,5 @@ info_outcome show_library(std::string_view path, std::int64_t length, std::span<
   emit_end_file();
   return problems.empty() ? info_outcome::sound : info_outcome::problems;
 }
+
+}  // namespace talvoinfo

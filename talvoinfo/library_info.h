@@ -9,5 +9,9 @@
 
 #include "talvoinfo/info_outcome.h"
 
+namespace talvoinfo {
+
 // `head`: the file's first three blocks, or as much of them as it holds.
 info_outcome show_library(std::string_view path, std::int64_t length, std::span<const std::uint8_t> head);
+
+}  // namespace talvoinfo

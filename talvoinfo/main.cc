@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   dos_start_up("talvoinfo");
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  dos_exit(run_talvoinfo(arguments));
+  dos_exit(talvoinfo::run_talvoinfo(arguments));
 }

@@ -16,6 +16,8 @@
 #include "talvoinfo/file_read.h"
 #include "talvoinfo/library_info.h"
 
+namespace talvoinfo {
+
 #ifndef TALVO_VERSION
 #define TALVO_VERSION "unknown"
 #endif
@@ -42,28 +44,30 @@ constexpr std::string_view empty_file = "empty file: not a database, interpreter
 constexpr std::string_view not_a_file = "not a regular file";
 constexpr std::string_view cannot_read = "cannot be read";
 
-output_form form = output_form::text;
-bool verify_free = false;
-std::vector<std::string_view> files;
-std::array<std::uint8_t, library_head_size> head{};
-std::array<std::uint8_t, config_block_size> config{};
+// One run's state; a run starts from `run = {}`.
+struct run_state {
+  output_form form = output_form::text;
+  bool verify_free = false;
+  std::vector<std::string_view> files;
+  std::array<std::uint8_t, library_head_size> head{};
+  std::array<std::uint8_t, config_block_size> config{};
+};
+
+run_state run;
 
 enum class parse_outcome : std::uint8_t { run, help, version, bad };
 
 parse_outcome parse(std::span<const std::string_view> arguments) {
-  form = output_form::text;
-  verify_free = false;
-  files.clear();
   bool options_done = false;
   for (const std::string_view a : arguments) {
     if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      files.push_back(a);
+      run.files.push_back(a);
     } else if (a == "--") {
       options_done = true;
     } else if (a == "--json") {
-      form = output_form::json;
+      run.form = output_form::json;
     } else if (a == "--verify-free") {
-      verify_free = true;
+      run.verify_free = true;
     } else if (a == "--help" || a == "-h") {
       return parse_outcome::help;
     } else if (a == "--version" || a == "-V") {
@@ -73,7 +77,7 @@ parse_outcome parse(std::span<const std::string_view> arguments) {
       return parse_outcome::bad;
     }
   }
-  if (files.empty()) {
+  if (run.files.empty()) {
     dos_report("usage", std::string("no file named; ") + std::string(try_help));
     return parse_outcome::bad;
   }
@@ -97,17 +101,17 @@ info_outcome look_at_open(dos_handle file, std::string_view path) {
   if (dos_is_device(file)) return refuse(path, not_a_file);
   const io_result length = dos_file_length(file);
   if (length.error != dos_error::none) return unreadable(path);
-  const auto got = read_at(file, 0, head);
+  const auto got = read_at(file, 0, run.head);
   if (!got) return unreadable(path);
-  const auto start = std::span<const std::uint8_t>(head).first(*got);
+  const auto start = std::span<const std::uint8_t>(run.head).first(*got);
   if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
-    return show_database(file, path, length.count, verify_free);
+    return show_database(file, path, length.count, run.verify_free);
   if (looks_like_library(start)) return show_library(path, length.count, start);
   std::span<const std::uint8_t> block;
   if (length.count > config_block_offset) {
-    const auto in_block = read_at(file, config_block_offset, config);
+    const auto in_block = read_at(file, config_block_offset, run.config);
     if (!in_block) return unreadable(path);
-    block = std::span<const std::uint8_t>(config).first(*in_block);
+    block = std::span<const std::uint8_t>(run.config).first(*in_block);
   }
   if (looks_like_executable(start, block)) return show_executable(path, length.count, block);
   return refuse(path, length.count == 0 ? empty_file : not_recognised);
@@ -136,6 +140,7 @@ int exit_code_of(info_outcome outcome) {
 }  // namespace
 
 int run_talvoinfo(std::span<const std::string_view> arguments) {
+  run = {};
   emit_start(output_form::text);
   switch (parse(arguments)) {
     case parse_outcome::help:
@@ -149,8 +154,10 @@ int run_talvoinfo(std::span<const std::string_view> arguments) {
     case parse_outcome::run:
       break;
   }
-  emit_start(form);
+  emit_start(run.form);
   int worst = exit_sound;
-  for (const std::string_view path : files) worst = std::max(worst, exit_code_of(look_at(path)));
+  for (const std::string_view path : run.files) worst = std::max(worst, exit_code_of(look_at(path)));
   return worst;
 }
+
+}  // namespace talvoinfo

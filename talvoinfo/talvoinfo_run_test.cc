@@ -12,8 +12,10 @@
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
 #include "formats/rollback_record.h"
-#include "libinit/library_golden.h"
+#include "libinit/expected_library.h"
 #include "tests/support/byte_compare.h"
+
+using namespace talvoinfo;
 
 namespace {
 
@@ -35,9 +37,9 @@ outcome run(std::vector<std::string_view> arguments) {
   return o;
 }
 
-constexpr std::size_t block_size = expected::block;
+constexpr std::size_t block_size = expected_database::block;
 
-bytes new_database(std::size_t maps) { return expected::new_database(maps); }
+bytes new_database(std::size_t maps) { return expected_database::new_database(maps); }
 
 void zero_block(bytes& file, std::size_t n) {
   std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(n * block_size), block_size, 0);
@@ -92,7 +94,7 @@ TEST_F(talvoinfo_run, a_sound_database_shown_for_a_person) {
 }
 
 TEST_F(talvoinfo_run, a_sound_library_and_executable) {
-  fake_dos::add_file("ROUTINES.DAT", golden::library());
+  fake_dos::add_file("ROUTINES.DAT", expected_library::library());
   fake_dos::add_file("TALVO.EXE", test_executable());
   const outcome o = run({"ROUTINES.DAT", "TALVO.EXE"});
   EXPECT_EQ(exit_sound, o.code) << o.output;
@@ -160,12 +162,12 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
                      "(bytes 26892 to 27403)\n"});
   }
   {
-    bytes f = golden::library();
+    bytes f = expected_library::library();
     f[12] = 3;
     table.push_back({"a header byte changed", f, "  problem: byte 12: header byte is 3, not 2\n"});
   }
   {
-    bytes f = golden::library();
+    bytes f = expected_library::library();
     f.resize(2048);
     table.push_back({"a library shorter than its bitmap says", f,
                      "  problem: block 2: marked in use in the bitmap, but the file holds 2 blocks\n"});
@@ -208,9 +210,9 @@ TEST_F(talvoinfo_run, a_file_of_another_kind_is_refused_with_status_2) {
 }
 
 TEST_F(talvoinfo_run, the_worst_file_decides_the_status) {
-  bytes bad = golden::library();
+  bytes bad = expected_library::library();
   bad[10] = 0;
-  fake_dos::add_file("GOOD", golden::library());
+  fake_dos::add_file("GOOD", expected_library::library());
   fake_dos::add_file("BAD", bad);
   EXPECT_EQ(exit_sound, run({"GOOD"}).code);
   EXPECT_EQ(exit_problems, run({"GOOD", "BAD", "GOOD"}).code);
@@ -223,13 +225,13 @@ TEST_F(talvoinfo_run, the_worst_file_decides_the_status) {
 TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
   fake_dos::add_file("database.dat", new_database(1), true);
   fake_dos::add_file("TALVO.EXE", test_executable(), true);
-  fake_dos::add_file("ROUTINES.DAT", golden::library(), true);
+  fake_dos::add_file("ROUTINES.DAT", expected_library::library(), true);
   EXPECT_EQ(exit_sound, run({"--verify-free", "database.dat", "TALVO.EXE", "ROUTINES.DAT"}).code);
   for (const auto& r : fake_dos::trace()) {
     EXPECT_NE(fake_dos::op::open, r.kind);
     EXPECT_NE(fake_dos::op::write, r.kind);
     EXPECT_NE(fake_dos::op::create_new, r.kind);
-    EXPECT_NE(fake_dos::op::open_or_create, r.kind);
+    EXPECT_NE(fake_dos::op::create_unnamed, r.kind);
   }
   EXPECT_EQ(0u, fake_dos::open_handles());
 }
@@ -294,8 +296,13 @@ TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
 
 TEST_F(talvoinfo_run, a_file_name_cannot_break_the_lines) {
   // (A name with a line feed in it is no MS-DOS name: the layer refuses it.)
-  fake_dos::add_file("A\x7F" "B", golden::library());
-  const outcome o = run({"A\x7F" "B"});
+  fake_dos::add_file(
+      "A\x7F"
+      "B",
+      expected_library::library());
+  const outcome o =
+      run({"A\x7F"
+           "B"});
   EXPECT_TRUE(o.output.starts_with("A^?B: routine library\n")) << o.output;
 }
 
@@ -325,6 +332,6 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   EXPECT_EQ(exit_trouble, o.code);
   EXPECT_EQ("talvoinfo: usage: no file named; try 'talvoinfo --help'\n", o.errors);
   fake_dos::reset();
-  fake_dos::add_file("-odd", golden::library());
+  fake_dos::add_file("-odd", expected_library::library());
   EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
 }

@@ -35,7 +35,6 @@ enum class op : std::uint8_t {
   open,
   open_for_reading,
   create_new,
-  open_or_create,
   create_unnamed,
   name_file,
   remove,
@@ -77,7 +76,7 @@ const std::string& output();
 const std::string& errors();
 
 // Files added are on disk, as if flushed.
-void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_only = false);
+void add_file(std::string_view path, const std::vector<std::uint8_t>& bytes, bool read_only = false);
 // A character device or pipe under that name: opens, reads nothing, takes
 // every write.
 void add_device(std::string_view path);

@@ -19,7 +19,7 @@ TEST(fake_dos, injects_refusals_short_transfers_and_kills_by_operation_number) {
   const open_result opened = dos_open("data.dat");  // 0
   ASSERT_EQ(dos_error::none, opened.error);
   const std::array<std::uint8_t, 4> four{2, 2, 2, 2};
-  EXPECT_EQ(2, dos_write(opened.handle, four).count);  // 1: short
+  EXPECT_EQ(2, dos_write(opened.handle, four).count);        // 1: short
   const io_result refused = dos_write(opened.handle, four);  // 2
   EXPECT_EQ(-1, refused.count);
   EXPECT_EQ(dos_error::write_fault, refused.error);
@@ -44,8 +44,8 @@ TEST(fake_dos, console_is_scripted_and_exit_is_caught) {
   fake_dos::reset();
   fake_dos::set_input("y\r\n");
   std::array<std::uint8_t, 12> record{10};
-  EXPECT_EQ(line_input::line, dos_read_line(record));
-  EXPECT_EQ(line_input::end_of_input, dos_read_line(record));
+  EXPECT_EQ(line_outcome::line, dos_read_buffered_line(record));
+  EXPECT_EQ(line_outcome::end_of_input, dos_read_buffered_line(record));
   dos_print_message("ok$");
   EXPECT_TRUE(same_bytes("y\rok", fake_dos::output()));
   try {
@@ -69,9 +69,9 @@ TEST(fake_dos, maps_drives_and_refuses_names_as_the_real_layer_does) {
 
   // Refused as a create after a failed open is, so that a program's
   // existence test falls through to a create that is refused too.
-  for (const auto& [path, reason] : {std::pair{"D:ROUTINES.DAT", "drive D: is not mapped (set TALVO_DRIVE_D)"},
-                                     std::pair{"LIB+1.DAT", "invalid file name"},
-                                     std::pair{"C:\\   \\X.DAT", "invalid file name"}}) {
+  for (const auto& [path, reason] :
+       {std::pair{"D:ROUTINES.DAT", "drive D: is not mapped (set TALVO_DRIVE_D)"},
+        std::pair{"LIB+1.DAT", "invalid file name"}, std::pair{"C:\\   \\X.DAT", "invalid file name"}}) {
     SCOPED_TRACE(path);
     const std::size_t before = fake_dos::operation_count();
     EXPECT_EQ(dos_error::path_not_found, dos_open(path).error);

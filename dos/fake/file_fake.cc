@@ -91,7 +91,8 @@ fake_path name_of(std::string_view path) {
   std::string typed(path);
   if (split.drive != 0) {
     const auto folder = state().drives.find(split.drive);
-    if (folder == state().drives.end()) return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
+    if (folder == state().drives.end())
+      return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     typed = on_drive(folder->second, split.rest);
   }
   if (holds_refused_name(split.rest)) return fake_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
@@ -106,9 +107,9 @@ dos_error refuse_path(const fake_path& path) {
 
 io_result fail(dos_error error) { return io_result{-1, finish(error)}; }
 
-open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error), false}; }
+open_result refuse(dos_error error) { return open_result{dos_handle::none, finish(error)}; }
 
-open_result refuse_open(const fake_path& path) { return open_result{dos_handle::none, refuse_path(path), false}; }
+open_result refuse_open(const fake_path& path) { return open_result{dos_handle::none, refuse_path(path)}; }
 
 int new_inode() {
   auto& s = state();
@@ -117,12 +118,12 @@ int new_inode() {
   return inode;
 }
 
-open_result grant(int inode, const std::string& path, bool writable, bool created) {
+open_result grant(int inode, const std::string& path, bool writable) {
   auto& s = state();
   const int h = s.next_handle++;
   s.handles[h] = open_file{inode, path, 0, writable, -1, 0};
   finish(dos_error::none);
-  return open_result{static_cast<dos_handle>(h), dos_error::none, created};
+  return open_result{static_cast<dos_handle>(h), dos_error::none};
 }
 
 open_file* find_handle(dos_handle handle) {
@@ -227,7 +228,7 @@ open_result open_existing(std::string_view path, op kind, bool writable) {
   const std::optional<int> inode = inode_named(name);
   if (!inode) return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   if (writable && s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-  return grant(*inode, name, writable, false);
+  return grant(*inode, name, writable);
 }
 
 }  // namespace
@@ -245,7 +246,7 @@ const std::string& output() { return state().output; }
 
 const std::string& errors() { return state().errors; }
 
-void add_file(std::string_view path, std::vector<std::uint8_t> bytes, bool read_only) {
+void add_file(std::string_view path, const std::vector<std::uint8_t>& bytes, bool read_only) {
   auto& s = state();
   const std::string name = normalise(path);
   const int inode = new_inode();
@@ -276,7 +277,8 @@ void hold_lock(std::string_view path) {
 }
 
 void change_file(std::string_view path, std::size_t offset, const std::vector<std::uint8_t>& bytes) {
-  if (const std::optional<int> inode = inode_named(normalise(path))) change_bytes(*inode, static_cast<std::int64_t>(offset), bytes);
+  if (const std::optional<int> inode = inode_named(normalise(path)))
+    change_bytes(*inode, static_cast<std::int64_t>(offset), bytes);
 }
 
 void inject(std::size_t k, fault what, dos_error error) { state().faults[k] = injected_fault{what, error}; }
@@ -289,7 +291,8 @@ const std::vector<op_record>& trace() { return state().trace; }
 
 std::size_t count_of(op kind) {
   const auto& t = state().trace;
-  return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), [kind](const op_record& r) { return r.kind == kind; }));
+  return static_cast<std::size_t>(
+      std::count_if(t.begin(), t.end(), [kind](const op_record& r) { return r.kind == kind; }));
 }
 
 std::optional<std::size_t> nth(op kind, std::size_t n) {
@@ -364,24 +367,7 @@ open_result dos_create_new(std::string_view path) {
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
   const int inode = new_inode();
   link_name(name, inode);
-  return grant(inode, name, true, true);
-}
-
-open_result dos_open_or_create(std::string_view path) {
-  const fake_path named = name_of(path);
-  const std::string& name = named.name;
-  if (const auto f = begin(op::open_or_create, 0)) return refuse(f->error);
-  if (named.error != dos_error::none) return refuse_open(named);
-  auto& s = state();
-  if (s.directories.count(name) != 0) return refuse(dos_error::access_denied);
-  if (const std::optional<int> inode = inode_named(name)) {
-    if (s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-    return grant(*inode, name, true, false);
-  }
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  const int inode = new_inode();
-  link_name(name, inode);
-  return grant(inode, name, true, true);
+  return grant(inode, name, true);
 }
 
 open_result dos_create_unnamed(std::string_view path) {
@@ -391,7 +377,7 @@ open_result dos_create_unnamed(std::string_view path) {
   if (named.error != dos_error::none) return refuse_open(named);
   if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  return grant(new_inode(), name, true, true);
+  return grant(new_inode(), name, true);
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {

@@ -18,7 +18,8 @@ using fake_dos::op;
 // only where it differs from a refusal. The kill comes first, since its
 // console shows what the run printed before the operation.
 inline std::vector<fault> faults_for(op kind) {
-  if (kind == op::read || kind == op::write || kind == op::reserve) return {fault::kill, fault::refuse, fault::short_transfer};
+  if (kind == op::read || kind == op::write || kind == op::reserve)
+    return {fault::kill, fault::refuse, fault::short_transfer};
   return {fault::kill, fault::refuse};
 }
 
@@ -34,6 +35,40 @@ inline std::string fault_name(fault what) {
       return "interrupted";
   }
   return "?";
+}
+
+// The campaign: every operation k of the clean run's `trace` meets, in
+// turn, each fault worth injecting there. `kill(k)` checks the process cut
+// there and gives what the run had printed before it; `fail(k, what,
+// printed)` checks a refused or short operation. Gives the injection points.
+template <typename Kill, typename Fail>
+std::size_t for_every_fault(const std::vector<fake_dos::op_record>& trace, Kill kill, Fail fail) {
+  std::size_t points = 0;
+  for (std::size_t k = 0; k < trace.size(); ++k) {
+    std::string printed;
+    for (const fault what : faults_for(trace[k].kind)) {
+      ++points;
+      if (what == fault::kill)
+        printed = kill(k);
+      else
+        fail(k, what, printed);
+    }
+  }
+  return points;
+}
+
+// The disks a cut now can leave: a kill keeps every write the run made, a
+// power cut those flushed and any of the others. Loads each in turn and
+// calls `next_run`; gives how many there were.
+template <typename NextRun>
+std::size_t for_every_crash_state(NextRun next_run) {
+  std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
+  disks.push_back(fake_dos::current_disk());
+  for (const fake_dos::disk_image& disk : disks) {
+    fake_dos::load_disk(disk);
+    next_run();
+  }
+  return disks.size();
 }
 
 // One more run of a program on the fake as it stands; the fake keeps its files.

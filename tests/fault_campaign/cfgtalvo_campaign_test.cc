@@ -17,6 +17,8 @@
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
+using namespace cfgtalvo;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
@@ -30,8 +32,8 @@ const std::string input_ended = "\r\n";
 // The path, then one answer line after another: every editor changes its
 // field, each switch turned over.
 const std::vector<std::string> answer_lines = {
-    exe,   "4096", "*", "y", "c:\\new\\rout.dat", "a", "y", "abc.def", "y", "3", "1bh", "27", "0FFH",
-    "y",   "D ^X", "y", "y", "14",
+    exe,    "4096", "*", "y",  "c:\\new\\rout.dat", "a", "y", "abc.def", "y", "3", "1bh", "27", "0FFH", "y",
+    "D ^X", "y",    "y", "14",
 };
 
 std::string dialogue_input() {
@@ -46,13 +48,17 @@ bytes edited(bytes file) {
     for (std::size_t i = 0; i < stored.size(); ++i) file[block_at + offset + i] = static_cast<std::uint8_t>(stored[i]);
   };
   file[block_at + 364 + file[block_at + 363]] = 0;  // the old pathname's end, written as it is shown
-  put(28, std::string("\x00\x10", 2));  // partition 4096
-  put(5, "\xFE");  // I/O drive '*'
-  put(363, std::string("\x0F" "C:\\NEW\\ROUT.DAT") + '\0');
+  put(28, std::string("\x00\x10", 2));              // partition 4096
+  put(5, "\xFE");                                   // I/O drive '*'
+  put(363, std::string("\x0F"
+                       "C:\\NEW\\ROUT.DAT") +
+               '\0');
   put(30, std::string(1, '\0'));  // error message drive A
   put(32, "ABC     DEF");
   put(6, "\x03\x1B\x1B\xFF");  // 3 codes: 1bh, 27, 0FFH
-  put(103, "\x01\x04" "D ^X\r");
+  put(103,
+      "\x01\x04"
+      "D ^X\r");
   for (const std::size_t field : {std::size_t{361}, std::size_t{25}})  // both switches turned over
     file[block_at + field] = file[block_at + field] != 0 ? 0 : 1;
   put(13, "\x0E");  // 14 digits
@@ -126,14 +132,16 @@ expectation expected_outcome(const std::vector<fake_dos::op_record>& trace, std:
     case op::flush:
       // The block as read is written back.
       return {ending::not_saved, not_saved, before};
+    case op::close:
+      // The block is on disk, but a failed close is never told as saved.
+      return {ending::not_saved, not_saved, edited(before)};
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
       return {};
   }
 }
 
-void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
-                 const std::string& printed) {
+void check_fault(const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what, const std::string& printed) {
   const std::string where = "operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare();
   fake_dos::inject(k, what);
@@ -175,31 +183,20 @@ TEST(cfgtalvo_campaign, every_operation_refused_cut_short_killed_or_cut_by_power
   EXPECT_TRUE(same_bytes(edited(test_executable()), clean.file));
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  std::size_t points = 0;
   std::size_t crash_states = 0;
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++points;
-      if (what != fault::kill) {
-        check_fault(trace, k, what, printed);
-        continue;
-      }
-      const std::string where = "cut at operation " + std::to_string(k);
-      prepare();
-      fake_dos::inject(k, fault::kill);
-      EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
-      printed = fake_dos::output();
-      EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-      std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-      disks.push_back(fake_dos::current_disk());
-      for (const fake_dos::disk_image& disk : disks) {
-        ++crash_states;
-        fake_dos::load_disk(disk);
-        check_next_run(clean.output, where);
-      }
-    }
-  }
+  const std::size_t points = campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = "cut at operation " + std::to_string(k);
+        prepare();
+        fake_dos::inject(k, fault::kill);
+        EXPECT_THROW(run_cfgtalvo(), fake_dos::killed) << where;
+        const std::string printed = fake_dos::output();
+        EXPECT_TRUE(clean.output.starts_with(printed)) << where;
+        crash_states += campaign::for_every_crash_state([&] { check_next_run(clean.output, where); });
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) { check_fault(trace, k, what, printed); });
   if (!::testing::Test::HasFailure())
     std::cout << "cfgtalvo: " << points << " injection points exercised, " << crash_states
               << " crash states run again, each found before or after\n";

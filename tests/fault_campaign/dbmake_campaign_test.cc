@@ -20,6 +20,8 @@
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
 
+using namespace dbmake;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
@@ -52,13 +54,13 @@ bool makes_new_database(const scenario& s) { return !s.before || s.before->empty
 
 std::string success_transcript(const scenario& s) {
   if (makes_new_database(s)) return new_start + writing_directory + created;
-  const std::size_t blocks = s.before->size() / expected::block;
+  const std::size_t blocks = s.before->size() / expected_database::block;
   return expansion_start(blocks) + expanded;
 }
 
 bytes grown(const scenario& s) {
-  if (makes_new_database(s)) return expected::new_database(s.maps);
-  return expected::expanded(*s.before, s.maps);
+  if (makes_new_database(s)) return expected_database::new_database(s.maps);
+  return expected_database::expanded(*s.before, s.maps);
 }
 
 void prepare(const scenario& s) {
@@ -72,7 +74,7 @@ void prepare(const scenario& s) {
 // The block that the seek before operation k reached.
 std::int64_t block_of_last_seek(const std::vector<fake_dos::op_record>& trace, std::size_t k) {
   for (std::size_t j = k; j-- > 0;)
-    if (trace[j].kind == op::seek) return trace[j].count / static_cast<std::int64_t>(expected::block);
+    if (trace[j].kind == op::seek) return trace[j].count / static_cast<std::int64_t>(expected_database::block);
   return -1;
 }
 
@@ -112,14 +114,14 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
       return block_failure("Read", block_of_last_seek(trace, k));
     case op::write: {
       if (at.count == static_cast<std::int64_t>(rollback_record_size)) return record_error;
-      if (at.count == static_cast<std::int64_t>(expected::block))
+      if (at.count == static_cast<std::int64_t>(expected_database::block))
         return block_failure("Write", block_of_last_seek(trace, k));
       // A write of the allocation pass: the first block that did not fit.
       std::int64_t written = what == fault::short_transfer ? at.count / 2 : 0;
       for (std::size_t j = 0; j < k; ++j)
-        if (trace[j].kind == op::write && trace[j].count > static_cast<std::int64_t>(expected::block))
+        if (trace[j].kind == op::write && trace[j].count > static_cast<std::int64_t>(expected_database::block))
           written += trace[j].count;
-      const auto old_blocks = static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / expected::block);
+      const auto old_blocks = static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / expected_database::block);
       return allocation_error(old_blocks + written / 1024);
     }
     case op::reserve:
@@ -155,18 +157,14 @@ struct tally {
 // run made; a power cut keeps those flushed and any of the others. On each
 // the next run (asked for nothing) must find the file before or after.
 void check_cut(const scenario& s, const std::string& where, tally& counted) {
-  std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-  disks.push_back(fake_dos::current_disk());
-  for (const fake_dos::disk_image& disk : disks) {
-    ++counted.crash_states;
-    fake_dos::load_disk(disk);
+  counted.crash_states += campaign::for_every_crash_state([&] {
     const run_result next = run_again("\n");
     const std::optional<bytes> after = grown(s);
     EXPECT_TRUE(same_file(s.before, next.file) || same_file(after, next.file))
         << where << ": neither before nor after; " << same_file(s.before, next.file).message();
     EXPECT_FALSE(fake_dos::file(rollback_record_name)) << where;
     EXPECT_EQ(0u, fake_dos::open_handles()) << where;
-  }
+  });
 }
 
 // The process cut at operation `at`, after `earlier` (if any) met its fault;
@@ -191,8 +189,7 @@ std::string check_kill(const scenario& s, std::optional<injected> earlier, std::
 // printed before it. Gives the number of operations the run made.
 std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
                         const std::string& printed) {
-  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                            campaign::fault_name(what);
+  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare(s);
   fake_dos::inject(k, what);
   const std::optional<std::string> message = failure_message(s, trace, k, what);
@@ -222,32 +219,31 @@ void run_campaign(const scenario& s, tally& counted) {
   EXPECT_TRUE(same_file(grown(s), clean.file)) << s.name;
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++counted.points;
-      const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                                campaign::fault_name(what);
-      if (what == fault::kill) {
-        printed = check_kill(s, std::nullopt, k, where, counted);
+  counted.points += campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " killed";
+        const std::string printed = check_kill(s, std::nullopt, k, where, counted);
         EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-        continue;
-      }
-      // And the process cut at each operation the run went on to make, its
-      // clean-up included (which does not depend on how the zeros were laid
-      // down).
-      const std::size_t made = check_fault(s, trace, k, what, printed);
-      for (std::size_t j = k + 1; s.reserve && j < made; ++j, ++counted.points)
-        check_kill(s, injected{k, what}, j, where + ", then cut at operation " + std::to_string(j), counted);
-    }
-  }
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) {
+        const std::string where =
+            std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
+        // And the process cut at each operation the run went on to make, its
+        // clean-up included (which does not depend on how the zeros were
+        // laid down).
+        const std::size_t made = check_fault(s, trace, k, what, printed);
+        for (std::size_t j = k + 1; s.reserve && j < made; ++j, ++counted.points)
+          check_kill(s, injected{k, what}, j, where + ", then cut at operation " + std::to_string(j), counted);
+      });
 }
 
 }  // namespace
 
 TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
-  bytes old = expected::new_database(1);
-  for (std::size_t i = 2 * expected::block; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes old = expected_database::new_database(1);
+  for (std::size_t i = 2 * expected_database::block; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
   const scenario scenarios[] = {
       {"new, 1 map", std::nullopt, 1, true},
       {"new, 2 maps", std::nullopt, 2, true},

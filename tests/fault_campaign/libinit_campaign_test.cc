@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "libinit/dialogue_golden.h"
+#include "libinit/expected_library.h"
+#include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
-#include "libinit/library_golden.h"
 #include "tests/fault_campaign/campaign.h"
 #include "tests/support/byte_compare.h"
+
+using namespace libinit;
 
 namespace {
 
@@ -61,15 +63,16 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
     case op::close:
       return s.transcript;
     case op::create_unnamed:
-      return golden::invalid_path + golden::yes_no_question + golden::closing;
+      return libinit_transcript::invalid_path + libinit_transcript::yes_no_question + libinit_transcript::closing;
     case op::seek:
-      return golden::seek_error + golden::closing;
+      return libinit_transcript::seek_error + libinit_transcript::closing;
     case op::write:
-      return (what == fault::short_transfer ? golden::disk_full : golden::write_refused) + golden::closing;
+      return (what == fault::short_transfer ? libinit_transcript::disk_full : libinit_transcript::write_refused) +
+             libinit_transcript::closing;
     case op::flush:
     case op::name_file:
     case op::flush_directory:
-      return golden::write_refused + golden::closing;
+      return libinit_transcript::write_refused + libinit_transcript::closing;
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
       return {};
@@ -78,16 +81,15 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
 
 void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trace, std::size_t k, fault what,
                  const std::string& printed) {
-  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " +
-                            campaign::fault_name(what);
+  const std::string where = std::string(s.name) + ": operation " + std::to_string(k) + " " + campaign::fault_name(what);
   prepare(s);
   fake_dos::inject(k, what);
   const run_result r = run_again(s.input);
   const bool gets_round = trace[k].kind == op::open || trace[k].kind == op::close;
   EXPECT_EQ(gets_round ? 0 : 1, r.code) << where;
-  EXPECT_TRUE(same_bytes(gets_round ? s.transcript : printed + expected_failure(s, trace, k, what), r.output))
+  EXPECT_TRUE(same_bytes(gets_round ? s.transcript : printed + expected_failure(s, trace, k, what), r.output)) << where;
+  EXPECT_EQ(gets_round ? std::optional<bytes>(expected_library::library()) : std::nullopt, fake_dos::file(library))
       << where;
-  EXPECT_EQ(gets_round ? std::optional<bytes>(golden::library()) : std::nullopt, fake_dos::file(library)) << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
 }
 
@@ -95,7 +97,7 @@ void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trac
 // touched; otherwise it is made.
 void check_next_run(const scenario& s, const std::string& where) {
   const std::optional<bytes> left = fake_dos::file(library);
-  EXPECT_TRUE(!left || *left == golden::library()) << where << ": a library of " << left->size() << " bytes";
+  EXPECT_TRUE(!left || *left == expected_library::library()) << where << ": a library of " << left->size() << " bytes";
   const run_result r = run_again(s.input);
   if (left) {
     EXPECT_EQ(1, r.code) << where;
@@ -105,7 +107,7 @@ void check_next_run(const scenario& s, const std::string& where) {
     EXPECT_EQ(0, r.code) << where;
     EXPECT_TRUE(same_bytes(s.transcript, r.output)) << where;
   }
-  EXPECT_EQ(golden::library(), fake_dos::file(library)) << where;
+  EXPECT_EQ(expected_library::library(), fake_dos::file(library)) << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
 }
 
@@ -119,47 +121,38 @@ void run_campaign(const scenario& s, tally& counted) {
   const run_result clean = run_again(s.input);
   EXPECT_EQ(0, clean.code) << s.name;
   EXPECT_TRUE(same_bytes(s.transcript, clean.output)) << s.name;
-  EXPECT_EQ(golden::library(), fake_dos::file(library)) << s.name;
+  EXPECT_EQ(expected_library::library(), fake_dos::file(library)) << s.name;
   EXPECT_TRUE(existing_untouched(s)) << s.name;
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
-  for (std::size_t k = 0; k < trace.size(); ++k) {
-    std::string printed;
-    for (const fault what : campaign::faults_for(trace[k].kind)) {
-      ++counted.points;
-      if (what != fault::kill) {
-        check_fault(s, trace, k, what, printed);
-        continue;
-      }
-      const std::string where = std::string(s.name) + ": cut at operation " + std::to_string(k);
-      prepare(s);
-      fake_dos::inject(k, fault::kill);
-      EXPECT_THROW(run_libinit(), fake_dos::killed) << where;
-      printed = fake_dos::output();
-      EXPECT_TRUE(clean.output.starts_with(printed)) << where;
-      // Killed, every write stays; a power cut keeps any of those not flushed.
-      std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-      disks.push_back(fake_dos::current_disk());
-      for (const fake_dos::disk_image& disk : disks) {
-        ++counted.crash_states;
-        fake_dos::load_disk(disk);
-        check_next_run(s, where);
-      }
-    }
-  }
+  counted.points += campaign::for_every_fault(
+      trace,
+      [&](std::size_t k) {
+        const std::string where = std::string(s.name) + ": cut at operation " + std::to_string(k);
+        prepare(s);
+        fake_dos::inject(k, fault::kill);
+        EXPECT_THROW(run_libinit(), fake_dos::killed) << where;
+        const std::string printed = fake_dos::output();
+        EXPECT_TRUE(clean.output.starts_with(printed)) << where;
+        counted.crash_states += campaign::for_every_crash_state([&] { check_next_run(s, where); });
+        return printed;
+      },
+      [&](std::size_t k, fault what, const std::string& printed) { check_fault(s, trace, k, what, printed); });
 }
 
 }  // namespace
 
 TEST(libinit_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
-  using golden::up_to_path;
-  const std::string second_pass = golden::file_exists + golden::yes_no_question + "y\r" + golden::path_question + "\r";
-  const std::string found_made = golden::file_exists + golden::yes_no_question + golden::closing;
+  using libinit_transcript::up_to_path;
+  const std::string second_pass = libinit_transcript::file_exists + libinit_transcript::yes_no_question + "y\r" +
+                                  libinit_transcript::path_question + "\r";
+  const std::string found_made =
+      libinit_transcript::file_exists + libinit_transcript::yes_no_question + libinit_transcript::closing;
   const scenario scenarios[] = {
-      {"the default name", false, "y\n\n", up_to_path("") + golden::created + golden::closing,
+      {"the default name", false, "y\n\n", up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
        up_to_path("") + found_made},
       {"an existing file first, then the default name", true, "y\nold.dat\ny\n\n",
-       up_to_path("old.dat") + second_pass + golden::created + golden::closing,
+       up_to_path("old.dat") + second_pass + libinit_transcript::created + libinit_transcript::closing,
        up_to_path("old.dat") + second_pass + found_made},
   };
   tally counted;

@@ -13,6 +13,10 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace cfgtalvo;
+using namespace dbmake;
+using namespace libinit;
+
 namespace {
 
 struct program_case {
@@ -47,9 +51,9 @@ program_run run_with(const program_case& program, const scratch_dir& dir, std::v
 TEST(command_line, help_and_version_answer_and_touch_no_file) {
   for (const program_case& program : programs()) {
     const std::string version_line = program.name + " (TALVO file utilities) " + TALVO_VERSION + "\n";
-    for (const auto& [option, expected] : {std::pair{"--help", std::string(program.usage)},
-                                           std::pair{"-h", std::string(program.usage)},
-                                           std::pair{"--version", version_line}, std::pair{"-V", version_line}}) {
+    for (const auto& [option, expected] :
+         {std::pair{"--help", std::string(program.usage)}, std::pair{"-h", std::string(program.usage)},
+          std::pair{"--version", version_line}, std::pair{"-V", version_line}}) {
       SCOPED_TRACE(program.name + " " + option);
       scratch_dir dir;
       const program_run run = run_with(program, dir, {option});

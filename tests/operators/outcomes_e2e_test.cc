@@ -37,7 +37,9 @@ const std::string all_enter(10, '\n');
 }  // namespace
 
 TEST(outcomes, exit_status_and_reason_for_each_ending) {
-  const auto database = [](const scratch_dir& d) { write_file(d / "database.dat", expected::new_database(1)); };
+  const auto database = [](const scratch_dir& d) {
+    write_file(d / "database.dat", expected_database::new_database(1));
+  };
   const auto executable = [](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable()); };
   const outcome_case cases[] = {
       {"dbmake creates", "dbmake", [](const scratch_dir&) {}, "1\n", 0, ""},
@@ -47,7 +49,7 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
        1, "dbmake: database.dat: Is a directory\n"},
       {"dbmake: read-only", "dbmake",
        [](const scratch_dir& d) {
-         write_file(d / "database.dat", expected::new_database(1));
+         write_file(d / "database.dat", expected_database::new_database(1));
          chmod((d / "database.dat").c_str(), 0444);
        },
        "1\n", 1, "dbmake: database.dat: Read-only file\n"},
@@ -58,7 +60,10 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
       {"cfgtalvo: end of input", "cfgtalvo", executable, "TALVO.EXE\n", 1, ""},
       {"cfgtalvo: missing file", "cfgtalvo", executable, "NOSUCH.EXE\n\n", 1,
        "cfgtalvo: NOSUCH.EXE: No such file or directory\n"},
-      {"cfgtalvo: incompatible", "cfgtalvo", [](const scratch_dir& d) { write_file(d / "TALVO.EXE", {1, 2, 3}); },
+      {"cfgtalvo: incompatible", "cfgtalvo",
+       [](const scratch_dir& d) {
+         write_file(d / "TALVO.EXE", {1, 2, 3});
+       },
        "TALVO.EXE\n", 1, ""},
       {"libinit creates", "libinit", [](const scratch_dir&) {}, "y\n\n", 0, ""},
       {"libinit: no", "libinit", [](const scratch_dir&) {}, "n\n", 1, ""},

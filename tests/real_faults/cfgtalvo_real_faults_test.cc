@@ -8,8 +8,8 @@
 
 #include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
-#include "tests/support/descriptors_spent.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 

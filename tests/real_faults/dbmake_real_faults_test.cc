@@ -8,8 +8,8 @@
 
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
-#include "tests/support/descriptors_spent.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -37,7 +37,7 @@ TEST(dbmake_real_faults, a_file_size_limit_names_the_first_block_that_did_not_fi
   for (const row& r : rows) {
     SCOPED_TRACE(r.where);
     scratch_dir dir;
-    const std::vector<std::uint8_t> old = r.existing ? expected::new_database(1) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> old = r.existing ? expected_database::new_database(1) : std::vector<std::uint8_t>{};
     if (r.existing) write_file(dir / "database.dat", old);
     run_options options = in(dir);
     options.file_size_limit = r.limit;
@@ -64,7 +64,7 @@ TEST(dbmake_real_faults, a_limit_the_database_just_fits_in_is_no_failure) {
   const program_run run = run_program("dbmake", "2\n", options);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(run.output.ends_with(created)) << escaped(run.output);
-  EXPECT_TRUE(same_bytes(expected::new_database(2), *read_file(dir / "database.dat")));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *read_file(dir / "database.dat")));
 }
 
 TEST(dbmake_real_faults, a_database_that_is_dev_full_is_told_and_never_called_created) {
@@ -128,5 +128,5 @@ TEST(dbmake_real_faults, a_transcript_nobody_reads_does_not_stop_the_run_half_wa
   EXPECT_EQ(0, run.exit_code);
   const auto file = read_file(dir / "database.dat");
   ASSERT_TRUE(file);
-  EXPECT_TRUE(same_bytes(expected::new_database(2), *file));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *file));
 }

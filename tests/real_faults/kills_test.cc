@@ -35,12 +35,12 @@ enum class state { before, after, neither };
 const char* name_of(state s) { return s == state::before ? "before" : s == state::after ? "after" : "neither"; }
 
 // The block a grown file holds at `n`: an old block, or one the run laid.
-std::array<std::uint8_t, expected::block> expected_block(const bytes& old, std::size_t n) {
-  static const bytes two = expected::new_database(2);
-  std::array<std::uint8_t, expected::block> block{};
-  const std::size_t old_blocks = old.size() / expected::block;
+std::array<std::uint8_t, expected_database::block> expected_block(const bytes& old, std::size_t n) {
+  static const bytes two = expected_database::new_database(2);
+  std::array<std::uint8_t, expected_database::block> block{};
+  const std::size_t old_blocks = old.size() / expected_database::block;
   const auto copy_of = [&](const bytes& from, std::size_t at) {
-    std::memcpy(block.data(), from.data() + at * expected::block, expected::block);
+    std::memcpy(block.data(), from.data() + at * expected_database::block, expected_database::block);
   };
   if (n < old_blocks) {
     copy_of(old, n);
@@ -67,16 +67,18 @@ state found(const std::string& path, const std::optional<bytes>& before) {
     const auto now = read_file(path);
     return now == before ? state::before : state::neither;
   }
-  if (size != old.size() + maps * expected::group) return state::neither;
+  if (size != old.size() + maps * expected_database::group) return state::neither;
   const int fd = open(path.c_str(), O_RDONLY);
   std::vector<std::uint8_t> chunk(4 << 20);
   state result = state::after;
   for (std::size_t at = 0; at < size && result == state::after; at += chunk.size()) {
     const std::size_t length = std::min(chunk.size(), size - at);
-    if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length)) result = state::neither;
-    for (std::size_t b = 0; b < length / expected::block && result == state::after; ++b) {
-      const auto want = expected_block(old, at / expected::block + b);
-      if (std::memcmp(want.data(), chunk.data() + b * expected::block, expected::block) != 0) result = state::neither;
+    if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length))
+      result = state::neither;
+    for (std::size_t b = 0; b < length / expected_database::block && result == state::after; ++b) {
+      const auto want = expected_block(old, at / expected_database::block + b);
+      if (std::memcmp(want.data(), chunk.data() + b * expected_database::block, expected_database::block) != 0)
+        result = state::neither;
     }
   }
   close(fd);
@@ -108,12 +110,10 @@ struct scenario {
 }  // namespace
 
 TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
-  const bytes one_map = expected::new_database(1);
+  const bytes one_map = expected_database::new_database(1);
   const scenario scenarios[] = {
-      {"creation, SIGKILL", std::nullopt, SIGKILL, 4},
-      {"expansion, SIGKILL", one_map, SIGKILL, 4},
-      {"expansion, SIGTERM", one_map, SIGTERM, 2},
-      {"expansion, SIGINT", one_map, SIGINT, 1},
+      {"creation, SIGKILL", std::nullopt, SIGKILL, 4}, {"expansion, SIGKILL", one_map, SIGKILL, 4},
+      {"expansion, SIGTERM", one_map, SIGTERM, 2},     {"expansion, SIGINT", one_map, SIGINT, 1},
       {"expansion, SIGHUP", one_map, SIGHUP, 1},
   };
   std::mt19937 random(20261223);
@@ -149,5 +149,6 @@ TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
       ++seen[static_cast<int>(left)];
     }
   }
-  std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1] << " after, " << seen[2] << " neither\n";
+  std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1]
+            << " after, " << seen[2] << " neither\n";
 }

@@ -16,7 +16,7 @@
 #include "cfgtalvo/test_executable.h"
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
-#include "libinit/library_golden.h"
+#include "libinit/expected_library.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -50,7 +50,7 @@ TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     scratch_dir dir;
-    const bytes before = expected::new_database(1);
+    const bytes before = expected_database::new_database(1);
     write_file(dir / "database.dat", before);
     started_program a = start_program("dbmake", in(dir));
     started_program b = start_program("dbmake", in(dir));
@@ -70,7 +70,7 @@ TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
       }
     }
     EXPECT_GE(grown, 1u);
-    EXPECT_TRUE(same_bytes(expected::expanded(before, grown), *read_file(dir / "database.dat")));
+    EXPECT_TRUE(same_bytes(expected_database::expanded(before, grown), *read_file(dir / "database.dat")));
   }
 }
 
@@ -96,8 +96,8 @@ TEST(races, two_creations_at_once_leave_one_whole_database) {
     }
     // One made it; the other found it made, and either left it or grew it.
     EXPECT_EQ(1u, created_runs);
-    bytes made = expected::new_database(1);
-    if (expanded_runs == 1) made = expected::expanded(made, 1);
+    bytes made = expected_database::new_database(1);
+    if (expanded_runs == 1) made = expected_database::expanded(made, 1);
     EXPECT_TRUE(same_bytes(made, *read_file(dir / "database.dat")));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}));
   }
@@ -106,7 +106,7 @@ TEST(races, two_creations_at_once_leave_one_whole_database) {
 TEST(races, a_run_waiting_at_its_question_keeps_the_file_from_another_run) {
   using namespace dbmake_transcript;
   scratch_dir dir;
-  const bytes before = expected::new_database(2);
+  const bytes before = expected_database::new_database(2);
   write_file(dir / "database.dat", before);
   started_program waiting = start_program("dbmake", in(dir));
   std::string shown;
@@ -118,7 +118,7 @@ TEST(races, a_run_waiting_at_its_question_keeps_the_file_from_another_run) {
   answer(waiting, "1\n");
   const program_run late = finish(waiting);
   EXPECT_EQ(0, late.exit_code);
-  EXPECT_TRUE(same_bytes(expected::expanded(before, 1), *read_file(dir / "database.dat")));
+  EXPECT_TRUE(same_bytes(expected_database::expanded(before, 1), *read_file(dir / "database.dat")));
 }
 
 TEST(races, a_second_cfgtalvo_is_kept_from_the_block_and_a_changed_block_is_not_saved_over) {
@@ -157,7 +157,7 @@ TEST(closed_streams, never_let_console_text_into_the_file) {
     bytes before;  // empty: no such file before
     std::string input;
   };
-  const bytes database = expected::new_database(2);
+  const bytes database = expected_database::new_database(2);
   const program_case cases[] = {
       {"dbmake", "database.dat", database, "1\n"},
       {"dbmake", "database.dat", {}, "1\n"},
@@ -165,7 +165,7 @@ TEST(closed_streams, never_let_console_text_into_the_file) {
       {"libinit", "ROUTINES.DAT", {}, "y\n\n"},
   };
   for (const program_case& c : cases) {
-    const auto run_with = [&](std::vector<int> closed) {
+    const auto run_with = [&](const std::vector<int>& closed) {
       scratch_dir dir;
       if (!c.before.empty()) write_file(dir / c.file, c.before);
       run_options options = in(dir);

@@ -66,8 +66,8 @@ started_program start_program(const std::string& name, const run_options& option
       dup2(unread[1], STDOUT_FILENO);
       close(unread[1]);
     }
-    for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
-                         errors_from_child[1]})
+    for (const int fd :
+         {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0], errors_from_child[1]})
       close(fd);
     for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
     // As started from a shell: the tests' own dispositions are not inherited.

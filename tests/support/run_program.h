@@ -8,20 +8,20 @@
 #include <vector>
 
 struct run_options {
-  std::string directory;                    // the child's working directory
-  std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
-  bool close_input = false;                 // standard input at its end from the start
-  bool output_unread = false;               // standard output is a pipe nobody reads
-  std::vector<int> closed_streams{};        // of 0, 1, 2: closed before the program starts
-  std::vector<std::string> arguments{};     // after the program's name
-  std::vector<std::string> environment{};   // "NAME=value", set for the child
+  std::string directory;                   // the child's working directory
+  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  bool close_input = false;                // standard input at its end from the start
+  bool output_unread = false;              // standard output is a pipe nobody reads
+  std::vector<int> closed_streams{};       // of 0, 1, 2: closed before the program starts
+  std::vector<std::string> arguments{};    // after the program's name
+  std::vector<std::string> environment{};  // "NAME=value", set for the child
 };
 
 struct program_run {
-  std::string output;   // every byte written to standard output
-  std::string errors;   // every byte written to standard error
-  int exit_code = -1;   // -1 when ended by a signal
-  int signal = 0;       // the signal that ended it, or 0
+  std::string output;  // every byte written to standard output
+  std::string errors;  // every byte written to standard error
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
 };
 
 struct scratch_dir;

@@ -16,8 +16,8 @@ scratch_dir::~scratch_dir() {
   std::error_code ignored;
   // Read-only files and directories inside must not stop the clean-up.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
   std::filesystem::remove_all(path, ignored);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace golden {
+namespace libinit_transcript {
 
 using namespace std::string_literals;
 
@@ -27,4 +27,4 @@ inline std::string up_to_path(const std::string& typed_path) {
   return banner + yes_no_question + "y\r" + path_question + typed_path + "\r";
 }
 
-}  // namespace golden
+}  // namespace libinit_transcript
