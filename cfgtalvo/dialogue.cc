@@ -260,6 +260,26 @@ void edit_significant_digits() {
   }
 }
 
+// Tells how the save ended; gives the exit status.
+int tell_save(save_outcome outcome) {
+  switch (outcome) {
+    case save_outcome::saved:
+      dos_print_message(saved);
+      return exit_saved;
+    case save_outcome::changed_meanwhile:
+      dos_print_message(changed_meanwhile);
+      return exit_not_saved;
+    case save_outcome::not_put_back:
+      dos_print_message(not_saved);
+      dos_print_message(not_put_back);
+      return exit_not_saved;
+    case save_outcome::not_saved:
+      break;
+  }
+  dos_print_message(not_saved);
+  return exit_not_saved;
+}
+
 }  // namespace
 
 int run_cfgtalvo() {
@@ -281,24 +301,10 @@ int run_cfgtalvo() {
   edit_switch(control_g_current, control_g_talk_through);
   edit_significant_digits();
   dos_defer_breaks();
-  const save_outcome outcome = write_config_block();
+  const int status = tell_save(write_config_block());
+  // A break during the save ends the process once the outcome is told.
   dos_resume_breaks();
-  switch (outcome) {
-    case save_outcome::saved:
-      dos_print_message(saved);
-      return exit_saved;
-    case save_outcome::changed_meanwhile:
-      dos_print_message(changed_meanwhile);
-      return exit_not_saved;
-    case save_outcome::not_put_back:
-      dos_print_message(not_saved);
-      dos_print_message(not_put_back);
-      return exit_not_saved;
-    case save_outcome::not_saved:
-      break;
-  }
-  dos_print_message(not_saved);
-  return exit_not_saved;
+  return status;
 }
 
 }  // namespace cfgtalvo

@@ -409,10 +409,11 @@ int run_dbmake() {
   dos_defer_breaks();
   const step grown = grow_database();
   if (grown == step::stop) roll_back();
+  // A break too late to undo anything finds the file grown, and that is
+  // told before the break ends the process.
+  if (grown == step::go_on) dos_write_text(new_database() ? created_message : expanded_message);
   dos_resume_breaks();
-  if (grown == step::stop) return exit_not_grown;
-  dos_write_text(new_database() ? created_message : expanded_message);
-  return exit_grown;
+  return grown == step::go_on ? exit_grown : exit_not_grown;
 }
 
 }  // namespace dbmake

@@ -584,7 +584,8 @@ TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
       EXPECT_TRUE(grown || left == before) << k;
       EXPECT_EQ(grown, k + 3 >= ops) << k;
       EXPECT_FALSE(fake_dos::file(rollback_record_name)) << k;
-      EXPECT_EQ(std::string::npos, fake_dos::output().find("Database ex")) << k;
+      // Told grown exactly when it is, before the break ends the process.
+      EXPECT_EQ(grown, fake_dos::output().ends_with(expansion ? expanded : created)) << k;
     }
   }
 }

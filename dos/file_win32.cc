@@ -71,8 +71,8 @@ dos_error writable_or_refusal(HANDLE handle) {
 }
 
 open_result open_for_writing(std::string_view path, DWORD disposition) {
-  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, shared, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, shared, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
   if (disposition == OPEN_EXISTING) {
     if (const dos_error refusal = writable_or_refusal(handle); refusal != dos_error::none) {
@@ -210,8 +210,8 @@ dos_error dos_remove(std::string_view path) {
 // process or another, can read or write the locked bytes.
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
   // "To the end, however far it grows": as far as a file position goes.
-  const std::uint64_t span = static_cast<std::uint64_t>(
-      length != 0 ? length : std::numeric_limits<std::int64_t>::max() - offset);
+  const std::uint64_t span =
+      static_cast<std::uint64_t>(length != 0 ? length : std::numeric_limits<std::int64_t>::max() - offset);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & MAXDWORD);
   at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
@@ -234,9 +234,8 @@ open_result dos_create_unnamed(std::string_view path) {
   for (int tries = 0; tries < 100; ++tries) {
     const std::wstring hidden = target.substr(0, name_at) + L"~" + target.substr(name_at) + L"." +
                                 std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt++) + L".tmp";
-    const HANDLE handle =
-        CreateFileW(hidden.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shared | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    const HANDLE handle = CreateFileW(hidden.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, shared | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       if (!set_delete_on_close(handle, true)) {
         const dos_error refusal = last_refusal();

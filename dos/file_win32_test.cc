@@ -26,8 +26,8 @@ struct scratch_folder {
   fs::path path;
   scratch_folder() {
     static unsigned made = 0;
-    path = fs::temp_directory_path() /
-           ("talvo-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++));
+    path =
+        fs::temp_directory_path() / ("talvo-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++));
     fs::create_directories(path);
   }
   ~scratch_folder() {
@@ -44,9 +44,7 @@ struct scratch_folder {
   }
 };
 
-void write_whole(const std::string& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void write_whole(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::optional<std::string> read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -155,7 +153,8 @@ TEST(win32_unnamed, appears_only_when_named_and_never_replaces) {
   EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
   EXPECT_EQ("whole", read_whole(dir / "LIB.DAT"));
   EXPECT_EQ(std::vector<std::string>{"LIB.DAT"}, dir.names());
-  EXPECT_EQ(0u, GetFileAttributesW((dir.path / "LIB.DAT").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY));
+  EXPECT_EQ(0u,
+            GetFileAttributesW((dir.path / "LIB.DAT").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY));
 
   // The name is taken meanwhile: the file stays unnamed, and closing it
   // leaves only the one that was there.

@@ -23,8 +23,8 @@ std::string reason_for(DWORD code) {
   std::wstring reason = length != 0 ? std::wstring(text, length) : std::wstring();
   if (text != nullptr) LocalFree(text);
   // One line: the system's text ends with a full stop and CR LF.
-  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ' ||
-                             reason.back() == L'.'))
+  while (!reason.empty() &&
+         (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' ' || reason.back() == L'.'))
     reason.pop_back();
   if (reason.empty()) return "error " + std::to_string(code);
   return utf8_from_wide(reason);

@@ -5,7 +5,6 @@
 
 #include "dos/program_name.h"
 
-
 // Puts the terminal's settings back at exit and on a break or a kill, and
 // ends an open last line on a terminal at exit (console_posix.cc).
 void install_terminal_restorers();

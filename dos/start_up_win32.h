@@ -8,7 +8,6 @@
 // The exit code of a process that a Ctrl-C or Ctrl-Break ended.
 inline constexpr unsigned int break_exit_code = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-
 // Puts the console's input mode back after a line input was cut short
 // (console_win32.cc). Safe from a console control handler's thread.
 void restore_console_mode();

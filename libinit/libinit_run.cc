@@ -79,6 +79,7 @@ enum class creation : std::uint8_t {
 // The one way out: the closing message and the exit status.
 [[noreturn]] void terminate_run() {
   dos_print_message(closing_message);
+  dos_resume_breaks();
   dos_exit(run.library_made ? exit_created : exit_not_created);
 }
 
@@ -251,8 +252,12 @@ void run_libinit() {
     dos_defer_breaks();
     write_library();
     const creation named = name_library(path);
-    if (named != creation::created) discard_library();
-    dos_resume_breaks();
+    if (named != creation::created) {
+      discard_library();
+      // A break while the library was written ends the process now that
+      // nothing of it is left; after the naming it ends it at the close.
+      dos_resume_breaks();
+    }
     if (named == creation::name_taken) {
       dos_print_message(file_exists_message);
       continue;

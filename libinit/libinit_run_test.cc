@@ -240,3 +240,23 @@ TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_a
   EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_EQ(0u, fake_dos::open_handles());
 }
+
+// A break while the library is made: nothing of it is left, unless it
+// came after the naming, and then the run ends as it would have.
+TEST(libinit_run, a_break_while_the_library_is_made_leaves_none_or_all_of_it) {
+  const std::size_t first = index_in_a_creation(op::create_unnamed);
+  const std::size_t naming = index_in_a_creation(op::name_file);
+  const std::size_t last = fake_dos::operation_count();
+  for (std::size_t k = first + 1; k < last; ++k) {
+    SCOPED_TRACE(k);
+    fake_dos::reset();
+    fake_dos::inject(k, fault::interrupt);
+    EXPECT_THROW(run_with("y\n\n"), fake_dos::ended_by_break);
+    const auto made = fake_dos::file("ROUTINES.DAT");
+    EXPECT_EQ(k >= naming, made.has_value());
+    if (made) {
+      EXPECT_TRUE(same_bytes(expected_library::library(), *made));
+      EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::closing));
+    }
+  }
+}

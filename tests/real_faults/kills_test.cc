@@ -136,7 +136,8 @@ TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
         EXPECT_TRUE(cut.signal == s.signal || cut.exit_code == 0) << cut.exit_code << " " << cut.signal;
         const state left = found(dir / "database.dat", s.before);
         EXPECT_NE(state::neither, left);
-        EXPECT_EQ(cut.exit_code == 0, left == state::after);
+        // Grown only past the last point of return, and then told so.
+        EXPECT_EQ(cut.output.ends_with("Database expanded."), left == state::after);
         EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
         ++seen[static_cast<int>(left)];
         continue;
