@@ -41,4 +41,14 @@ run libinit 'n\n' 'terminating LIBINIT.EXE'
 
 run cfgtalvo '\n' 'CFGTALVO - version 5.4 setup utility'
 
+# talvoinfo takes files, not answers: the database dbmake made above.
+out=$("$bin_dir/talvoinfo" "$scratch/dbmake/database.dat" 2>&1)
+status=$?
+if [ "$status" -ne 0 ] || ! printf '%s\n' "$out" | grep -q 'database'; then
+  fail "talvoinfo on dbmake's database: status $status"
+  printf '%s\n' "$out"
+else
+  echo "$bin_dir/talvoinfo: a sound database (exit status 0)"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
