@@ -1,4 +1,5 @@
 #include "formats/config_check.h"
+#include "formats/problem_names_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,6 @@ bytes executable(std::size_t length, std::string_view tag = "5.4") {
   std::copy(tag.begin(), tag.end(), file.begin() + block_at + 15);
   file.resize(length);
   return file;
-}
-
-std::string names_of(const std::vector<layout_problem>& problems) {
-  std::string names;
-  for (const layout_problem& p : problems)
-    names +=
-        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
-  return names;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "formats/database_check.h"
+#include "formats/problem_names_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,6 @@ bytes expanded(bytes file, std::int32_t maps) {
   for (std::int32_t g = 0; g < maps; ++g) build_later_map_block(block_in(file, old_blocks + g * blocks_per_group));
   add_to_map_count(block_in(file, 0), maps);
   return file;
-}
-
-std::string names_of(const std::vector<layout_problem>& problems) {
-  std::string names;
-  for (const layout_problem& p : problems)
-    names +=
-        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
-  return names;
 }
 
 struct damage {

@@ -1,4 +1,5 @@
 #include "formats/library_check.h"
+#include "formats/problem_names_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
-
-std::string names_of(const std::vector<layout_problem>& problems) {
-  std::string names;
-  for (const layout_problem& p : problems)
-    names +=
-        std::string(p.name) + "@" + (p.place == problem_place::byte ? "byte " : "block ") + std::to_string(p.at) + " ";
-  return names;
-}
 
 std::vector<layout_problem> check(const bytes& file) {
   const std::size_t head = std::min(file.size(), library_head_size);
