@@ -37,7 +37,16 @@ one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
 zero_block_0() { head -c 1024 /dev/zero >database.dat; }
-test_executable() { "$run" "$win_bin/write_test_executable.exe" "$@"; }
+# Written by a Windows program of the build; a start of Wine that fails
+# under a loaded machine is tried again, since it is only the set-up.
+test_executable() {
+  local try
+  for try in 1 2 3; do
+    "$run" "$win_bin/write_test_executable.exe" "$@" && return 0
+    sleep 1
+  done
+  return 1
+}
 executable_in_bin() { mkdir Bin && (cd Bin && test_executable TALVO.EXE); }
 executable_here() { test_executable TALVO.EXE; }
 read_only_executable() { test_executable TALVO.EXE && chmod 0444 TALVO.EXE; }
