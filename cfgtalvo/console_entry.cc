@@ -68,12 +68,7 @@ void read_line(std::span<std::uint8_t> record) {
   const line_outcome got = dos_read_buffered_line(record);
   if (got == line_outcome::line) return;
   print_line_break();
-  if (got == line_outcome::too_long) {
-    const std::size_t room = record.size() > line_record_text ? record.size() - line_record_text - 1 : 0;
-    const std::size_t limit =
-        std::min<std::size_t>(record[line_record_max] == 0 ? 0 : record[line_record_max] - 1u, room);
-    dos_report("standard input", "answer longer than the " + std::to_string(limit) + " characters this question takes");
-  }
+  if (got == line_outcome::too_long) dos_report_answer_too_long(dos_line_capacity(record));
   dos_exit(exit_input_ended);
 }
 

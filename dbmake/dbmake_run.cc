@@ -49,7 +49,6 @@ constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
 
 constexpr std::size_t answer_capacity = 63;
-constexpr std::string_view too_long_answer = "answer longer than the 63 characters this question takes";
 // What signed 32-bit byte positions reach: a file this long is full.
 constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
@@ -80,9 +79,10 @@ void close_database() {
   run.database = dos_handle::none;
 }
 
-step refuse_with_reason(std::string_view message) {
+// Tells `message` on the console and the host's reason for `file`.
+step refuse_with_reason(std::string_view message, std::string_view file = database_name) {
   dos_write_text(message);
-  dos_report_last_error(database_name);
+  dos_report_last_error(file);
   return step::stop;
 }
 
@@ -116,19 +116,11 @@ bool remove_record() {
 step undo_unfinished_run() {
   const open_result opened = dos_open_for_reading(rollback_record_name);
   if (opened.error == dos_error::file_not_found) return step::go_on;
-  if (opened.error != dos_error::none) {
-    dos_write_text(undo_error);
-    dos_report_last_error(rollback_record_name);
-    return step::stop;
-  }
+  if (opened.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
   const io_result got = dos_read(opened.handle, bytes);
   dos_close(opened.handle);
-  if (got.error != dos_error::none) {
-    dos_write_text(undo_error);
-    dos_report_last_error(rollback_record_name);
-    return step::stop;
-  }
+  if (got.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
   const auto record = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
   const io_result size = dos_file_length(run.database);
   if (size.count < 0) return refuse_with_reason(undo_error);
@@ -228,7 +220,7 @@ step ask_count() {
   const plain_line got = dos_read_plain_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
   if (got.outcome == line_outcome::too_long) {
-    dos_report("standard input", too_long_answer);
+    dos_report_answer_too_long(answer_capacity);
     return step::stop;
   }
   if (got.outcome != line_outcome::line) return step::stop;
@@ -262,9 +254,7 @@ bool write_rollback_record() {
 
 step make_rollback_record() {
   if (write_rollback_record()) return step::go_on;
-  dos_write_text(record_error);
-  dos_report_last_error(rollback_record_name);
-  return step::stop;
+  return refuse_with_reason(record_error, rollback_record_name);
 }
 
 step allocation_pass() {

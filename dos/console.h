@@ -46,6 +46,10 @@ enum class line_outcome : std::uint8_t {
 // A maximum of 0 stores nothing and writes no carriage return.
 line_outcome dos_read_buffered_line(std::span<std::uint8_t> record);
 
+// The characters dos_read_buffered_line may store in `record`: maximum - 1,
+// never more than fit with the closing carriage return.
+std::size_t dos_line_capacity(std::span<const std::uint8_t> record);
+
 // Formatted text output: every "\n" of `text` is written as CR LF.
 void dos_write_text(std::string_view text);
 

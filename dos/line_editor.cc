@@ -52,19 +52,21 @@ bool take_sequence_byte(line_editor& editor, std::uint8_t byte, std::string& ech
 
 }  // namespace
 
+std::size_t dos_line_capacity(std::span<const std::uint8_t> record) {
+  // Room for the text and its carriage return, whatever the maximum byte says.
+  if (record.size() <= line_record_text) return 0;
+  const std::size_t maximum = record[line_record_max];
+  const std::size_t room = record.size() - line_record_text - 1;
+  return maximum == 0 ? 0 : std::min(maximum - 1, room);
+}
+
 void line_editor_start(line_editor& editor, std::span<std::uint8_t> record, bool terminal) {
   editor.record = record;
   editor.terminal = terminal;
   editor.count = 0;
   editor.escape = escape_state::none;
   editor.any_input = false;
-  editor.capacity = 0;
-  // Room for the text and its carriage return, whatever the maximum byte says.
-  if (record.size() > line_record_text) {
-    const std::size_t maximum = record[line_record_max];
-    const std::size_t room = record.size() - line_record_text - 1;
-    editor.capacity = maximum == 0 ? 0 : std::min(maximum - 1, room);
-  }
+  editor.capacity = dos_line_capacity(record);
 }
 
 edit_step line_editor_feed(line_editor& editor, std::uint8_t byte, std::string& echo) {

@@ -206,9 +206,7 @@ creation name_library(std::string_view path) {
 // longer than its field is never cut into a shorter one.
 step read_whole_answer(std::uint8_t maximum) {
   const line_outcome got = read_upper_line(maximum);
-  if (got == line_outcome::too_long)
-    dos_report("standard input",
-               "answer longer than the " + std::to_string(maximum - 1) + " characters this question takes");
+  if (got == line_outcome::too_long) dos_report_answer_too_long(dos_line_capacity(run.line_buffer));
   return got == line_outcome::line ? step::go_on : step::stop;
 }
 
