@@ -20,8 +20,12 @@ struct looked {
 };
 
 looked talvoinfo(const scratch_dir& dir, const std::vector<std::string>& arguments) {
+  run_options options = in(dir);
+  options.close_input = true;
+  options.arguments = arguments;
   looked l;
-  l.run = run_program_with_arguments("talvoinfo", arguments, dir.path, l.errors);
+  l.run = run_program("talvoinfo", "", options);
+  l.errors = l.run.errors;
   return l;
 }
 

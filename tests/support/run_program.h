@@ -53,7 +53,3 @@ program_run finish(started_program& child);
 // and waits for the child `pid` to end.
 program_run collect_child(int pid, int output_fd);
 
-// Runs `name` with `arguments` in `directory`, standard input empty; what it
-// writes to standard error lands in `errors`.
-program_run run_program_with_arguments(const std::string& name, const std::vector<std::string>& arguments,
-                                       const std::string& directory, std::string& errors);
