@@ -52,4 +52,3 @@ program_run finish(started_program& child);
 // Reads the child's standard output from `output_fd` to its end, closes it,
 // and waits for the child `pid` to end.
 program_run collect_child(int pid, int output_fd);
-
