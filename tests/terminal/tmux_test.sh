@@ -52,6 +52,20 @@ wait_for_line_input() {
   return 1
 }
 
+# Waits until the program has ended and the shell has the terminal again:
+# keys typed while the program still reads could be taken by it (a read
+# under way returns a byte that came with the Ctrl-C before the break ends
+# the program).
+wait_for_shell() {
+  local pane=$1
+  for _ in $(seq 100); do
+    [ "$(tmx display-message -p -t "$pane" '#{pane_current_command}')" = bash ] && return 0
+    sleep 0.1
+  done
+  fail "$pane never gave the terminal back to the shell"
+  return 1
+}
+
 # Answers the question once it has come up the n-th time on the pane and the
 # program reads its line.
 answer() {
@@ -173,6 +187,7 @@ tmx send-keys -t cfgtalvo "$bin_dir/cfgtalvo" Enter
 answer cfgtalvo "(for example: C:\\MYTALVO\\TALVOB.EXE): " 1 "abc" BSpace
 wait_for cfgtalvo "TALVOB.EXE): ab"
 tmx send-keys -t cfgtalvo C-c
+wait_for_shell cfgtalvo
 # The marker is worked out by the shell, so the echo of the typed command
 # cannot pass for it: once it shows, stty has run.
 tmx send-keys -t cfgtalvo 'stty -a > stty.out; echo stty-$((6 * 7))' Enter
