@@ -82,9 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto buffer = config_buffer();
     FUZZ_CHECK(std::equal(buffer.begin(), buffer.end(), after->begin() + block_at));
   } else {
-    // A failed save puts the block as read back.
     FUZZ_CHECK(code == exit_not_saved);
-    FUZZ_CHECK(*after == start);
+    // A close that fails comes after the flush: the handle is gone and the
+    // block stays as saved, though never told so. Any other failed save
+    // puts the block as read back.
+    const auto& trace = fake_dos::trace();
+    const bool close_refused = std::any_of(trace.begin(), trace.end(), [](const fake_dos::op_record& r) {
+      return r.kind == fake_dos::op::close && r.result != dos_error::none;
+    });
+    if (close_refused) {
+      const auto buffer = config_buffer();
+      FUZZ_CHECK(std::equal(buffer.begin(), buffer.end(), after->begin() + block_at));
+    } else {
+      FUZZ_CHECK(*after == start);
+    }
   }
   return 0;
 }

@@ -55,7 +55,22 @@ std::size_t count_since(std::size_t from, fake_dos::op kind) {
                                                 [kind](const fake_dos::op_record& r) { return r.kind == kind; }));
 }
 
+bool removal_refused_since(std::size_t from) {
+  const auto& trace = fake_dos::trace();
+  return std::any_of(trace.begin() + static_cast<long>(from), trace.end(), [](const fake_dos::op_record& r) {
+    return r.kind == fake_dos::op::remove && r.result != dos_error::none && r.result != dos_error::file_not_found;
+  });
+}
+
 void check_grown(const std::optional<bytes>& start, const bytes& file, bool fresh);
+
+int run() {
+  try {
+    return run_dbmake();
+  } catch (const fake_dos::exit_called& e) {
+    return e.code;
+  }
+}
 
 void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
   const std::optional<bytes> after = fake_dos::file(name);
@@ -67,7 +82,8 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
   }
-  FUZZ_CHECK(!fake_dos::file(rollback_record_name));
+  // The record stays only where its removal was refused.
+  FUZZ_CHECK(!fake_dos::file(rollback_record_name) || (code == exit_not_grown && removal_refused_since(trace_from)));
   const bytes old = start.value_or(bytes{});
   if (code != exit_grown) {
     FUZZ_CHECK(!told_success);
@@ -106,14 +122,6 @@ void check_grown(const std::optional<bytes>& start, const bytes& file, bool fres
     if ((n - first_new) % group_blocks == 0) continue;
     const auto at = file.begin() + static_cast<long>(n * block);
     FUZZ_CHECK(std::all_of(at, at + block, [](std::uint8_t b) { return b == 0; }));
-  }
-}
-
-int run() {
-  try {
-    return run_dbmake();
-  } catch (const fake_dos::exit_called& e) {
-    return e.code;
   }
 }
 
@@ -159,5 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);
+  // A record left behind is cleared by the next run, which finds the file
+  // as this run left it.
+  if (fake_dos::file(rollback_record_name)) {
+    const std::optional<bytes> left = fake_dos::file(name);
+    fake_dos::set_input("\n");
+    run();
+    FUZZ_CHECK(!fake_dos::file(rollback_record_name));
+    FUZZ_CHECK(fake_dos::file(name) == left);
+  }
   return 0;
 }
