@@ -33,6 +33,7 @@ constexpr std::size_t block = block_size;
 constexpr std::size_t group_blocks = blocks_per_group;
 constexpr std::size_t group = group_bytes;
 constexpr std::int64_t room_step = 16 * 1024;
+constexpr std::string_view cut_back_failed = "Unable to cut file back";
 
 const_block_span block_of(const bytes& file, std::size_t n) { return const_block_span(file.data() + n * block, block); }
 
@@ -82,13 +83,15 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
   }
-  // The record stays only where its removal was refused.
-  FUZZ_CHECK(!fake_dos::file(rollback_record_name) || (code == exit_not_grown && removal_refused_since(trace_from)));
+  // The record stays only where the run could not finish with it: its
+  // removal was refused, or the file could not be cut back.
+  FUZZ_CHECK(!fake_dos::file(rollback_record_name) ||
+             (code == exit_not_grown && (removal_refused_since(trace_from) || contains(output, cut_back_failed))));
   const bytes old = start.value_or(bytes{});
   if (code != exit_grown) {
     FUZZ_CHECK(!told_success);
     FUZZ_CHECK(code == exit_not_grown);
-    if (contains(output, "Unable to cut file back")) {
+    if (contains(output, cut_back_failed)) {
       FUZZ_CHECK(counts_only_present_groups(after));
     } else {
       FUZZ_CHECK(after.value_or(bytes{}) == old);
@@ -167,14 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);
-  // A record left behind is cleared by the next run, which finds the file
-  // as this run left it.
+  // The next run clears a record left behind, and with it the file is as it
+  // was before the run.
   if (fake_dos::file(rollback_record_name)) {
-    const std::optional<bytes> left = fake_dos::file(name);
     fake_dos::set_input("\n");
     run();
     FUZZ_CHECK(!fake_dos::file(rollback_record_name));
-    FUZZ_CHECK(fake_dos::file(name) == left);
+    FUZZ_CHECK(fake_dos::file(name) == start);
   }
   return 0;
 }
