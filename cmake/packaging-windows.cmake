@@ -1,19 +1,17 @@
 # The Windows release: a ZIP (cpack -G ZIP) of the programs, the README and
 # the manual pages as plain text, all in one folder.
-set(TALVO_PACKAGE_NAME talvo-utilities)
-# A new program is one more name here.
-set(TALVO_PROGRAMS dbmake cfgtalvo libinit)
-if(TARGET talvoinfo)
-  list(APPEND TALVO_PROGRAMS talvoinfo)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
 # Manual pages rendered for a reader with no man: groff's ASCII output
 # without overstrikes or escape sequences, and CR LF line ends.
 find_program(TALVO_GROFF groff)
 set(TALVO_MANUALS)
+if(NOT TALVO_GROFF)
+  message(WARNING "groff not found: the ZIP will lack its manual pages")
+endif()
 foreach(program IN LISTS TALVO_PROGRAMS)
   set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
-  if(NOT EXISTS ${page})
+  if(NOT TALVO_GROFF OR NOT EXISTS ${page})
     continue()
   endif()
   set(text ${PROJECT_BINARY_DIR}/manuals/${program}.txt)
@@ -24,10 +22,6 @@ foreach(program IN LISTS TALVO_PROGRAMS)
     COMMENT "Rendering ${program}.1 as text")
   list(APPEND TALVO_MANUALS ${text})
 endforeach()
-if(NOT TALVO_GROFF)
-  message(WARNING "groff not found: the ZIP will lack its manual pages")
-  set(TALVO_MANUALS)
-endif()
 add_custom_target(manuals ALL DEPENDS ${TALVO_MANUALS})
 
 install(TARGETS ${TALVO_PROGRAMS} RUNTIME DESTINATION .)
@@ -36,9 +30,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/file-formats.md DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME ${TALVO_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "TALVO utilities")
 set(CPACK_SYSTEM_NAME win64)
-set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,14 +1,12 @@
 # Installation, the Debian package and the tests of both.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
-set(TALVO_PACKAGE_NAME talvo-utilities)
 # The one place that names the team: the package's Maintainer field, the
 # changelog's trailer and the copyright file's contact all come from here.
 set(TALVO_PACKAGE_MAINTAINER "TALVO utilities maintainers <maintainers@talvo-utilities.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
 set(TALVO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TALVO_PACKAGE_NAME})
-# The programs installed, and checked by the install test.
-set(TALVO_PROGRAMS dbmake cfgtalvo libinit talvoinfo)
 
 # Every page under man/ is installed; a new program's page needs only to be
 # put there (CONFIGURE_DEPENDS makes the build notice it).
@@ -73,14 +71,10 @@ install(FILES
   DESTINATION ${TALVO_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${TALVO_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "TALVO utilities")
 set(CPACK_PACKAGE_CONTACT ${TALVO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "utilities for the files of the TALVO database-language interpreter")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TALVO_PACKAGE_MAINTAINER})

@@ -1,0 +1,9 @@
+# What a release holds on either host: the package's name, its programs (a
+# new program is one more name here) and the fields CPack gives both.
+set(TALVO_PACKAGE_NAME talvo-utilities)
+set(TALVO_PROGRAMS dbmake cfgtalvo libinit talvoinfo)
+
+set(CPACK_PACKAGE_NAME ${TALVO_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "TALVO utilities")
+set(CPACK_STRIP_FILES ON)
