@@ -82,14 +82,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The synopsis line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Three console programs that prepare and maintain the files of a TALVO
-interpreter installation. Each takes no arguments and asks its questions
-on the console, one line per answer, so it can also be driven from a script.
+"Console programs that prepare, maintain and inspect the files of a TALVO
+interpreter installation. dbmake, cfgtalvo and libinit ask their questions
+on the console, one line per answer, so they can also be driven from a
+script; besides --help and --version they take no arguments.
 
 dbmake creates or expands the database file database.dat in units of maps
 (groups of 512 blocks of 1024 bytes). cfgtalvo edits, in place, the 512-byte
 configuration block inside an interpreter executable. libinit creates a new,
-empty routine library file and never replaces an existing one.")
+empty routine library file and never replaces an existing one. talvoinfo
+shows what a database, library or interpreter file holds and checks it
+against its layout, writing nothing.")
 
 find_program(TALVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALVO_DPKG_SHLIBDEPS)

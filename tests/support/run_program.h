@@ -39,8 +39,8 @@ program_run run_program(const std::string& name, const std::string& input, const
 struct started_program {
   int pid = -1;
   int input = -1;   // the child's standard input; -1 once closed
-  int output = -1;  // its standard output and error, to be read to their end
-  int errors = -1;
+  int output = -1;  // its standard output, to be read to its end
+  int errors = -1;  // its standard error, likewise
 };
 
 started_program start_program(const std::string& name, const run_options& options);
