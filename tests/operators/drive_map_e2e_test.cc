@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "cfgtalvo/test_executable.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -47,10 +46,7 @@ TEST(drive_map, an_unmapped_drive_is_an_invalid_pathname_and_makes_no_file) {
 TEST(drive_map, cfgtalvo_opens_the_executable_through_the_drive) {
   scratch_dir dir;
   ASSERT_EQ(0, mkdir((dir / "talvo").c_str(), 0755));
-  std::vector<std::uint8_t> executable(28000, 0);
-  const std::string tag = "5.4";
-  std::copy(tag.begin(), tag.end(), executable.begin() + 26892 + 15);
-  write_file(dir / "talvo/talvo.exe", executable);
+  write_file(dir / "talvo/talvo.exe", test_executable());
   run_options options = in(dir);
   options.environment = {"TALVO_DRIVE_C=" + dir.path};
   const std::string enter_everywhere(11, '\n');
