@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The three programs' dialogues under Wine, byte for byte against the Linux
 # build, which the Linux end-to-end tests hold to the written-out goldens:
-# each case sets up two folders alike, runs the Linux program in one and the
-# Windows program (under Wine, answers from a pipe) in the other, and
-# compares the transcripts, the exit statuses, the files left behind, and
-# the "program: file:" part of each line on standard error.
+# each case sets up a folder and an exact copy of it, runs the Linux program
+# in one and the Windows program (under Wine, answers from a pipe) in the
+# other, and compares the transcripts, the exit statuses, the files left
+# behind, and the "program: file:" part of each line on standard error.
 #
 #   wine_e2e.sh WINDOWS_BIN_DIR LINUX_BIN_DIR
 #
@@ -116,7 +116,7 @@ dialogue() {
   cases=$((cases + 1))
   base=$scratch/$cases
   mkdir -p "$base/linux" "$base/wine"
-  if ! (cd "$base/linux" && $setup) || ! (cd "$base/wine" && $setup); then
+  if ! (cd "$base/linux" && $setup) || ! cp -a "$base/linux/." "$base/wine/"; then
     echo "FAIL $program: $what: set-up"
     failures=$((failures + 1))
     return
