@@ -14,6 +14,12 @@ namespace campaign {
 using fake_dos::fault;
 using fake_dos::op;
 
+// What a campaign exercised, told at its end.
+struct tally {
+  std::size_t points = 0;        // faults injected
+  std::size_t crash_states = 0;  // disks a cut left, each run again
+};
+
 // The faults worth injecting at an operation of `kind`: a short transfer
 // only where it differs from a refusal. The kill comes first, since its
 // console shows what the run printed before the operation.

@@ -148,15 +148,10 @@ run_result run_again(const std::string& input) {
   return run_result{std::move(ran), fake_dos::file(database)};
 }
 
-struct tally {
-  std::size_t points = 0;        // faults injected
-  std::size_t crash_states = 0;  // disks a cut left, each run again
-};
-
 // The disks a cut at this moment can leave: a kill keeps every write the
 // run made; a power cut keeps those flushed and any of the others. On each
 // the next run (asked for nothing) must find the file before or after.
-void check_cut(const scenario& s, const std::string& where, tally& counted) {
+void check_cut(const scenario& s, const std::string& where, campaign::tally& counted) {
   counted.crash_states += campaign::for_every_crash_state([&] {
     const run_result next = run_again("\n");
     const std::optional<bytes> after = grown(s);
@@ -175,7 +170,7 @@ struct injected {
 };
 
 std::string check_kill(const scenario& s, std::optional<injected> earlier, std::size_t at, const std::string& where,
-                       tally& counted) {
+                       campaign::tally& counted) {
   prepare(s);
   if (earlier) fake_dos::inject(earlier->k, earlier->what);
   fake_dos::inject(at, fault::kill);
@@ -211,7 +206,7 @@ std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record
   return made;
 }
 
-void run_campaign(const scenario& s, tally& counted) {
+void run_campaign(const scenario& s, campaign::tally& counted) {
   prepare(s);
   const run_result clean = run_again(input_of(s));
   EXPECT_EQ(exit_grown, clean.code) << s.name;
@@ -252,7 +247,7 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
       {"expansion of 512 blocks by 2", old, 2, true},
       {"expansion of 512 blocks by 2, zeros written", old, 2, false},
   };
-  tally counted;
+  campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);
   if (!::testing::Test::HasFailure())
     std::cout << "dbmake: " << counted.points << " injection points exercised, " << counted.crash_states

@@ -111,12 +111,7 @@ void check_next_run(const scenario& s, const std::string& where) {
   EXPECT_TRUE(existing_untouched(s)) << where;
 }
 
-struct tally {
-  std::size_t points = 0;
-  std::size_t crash_states = 0;
-};
-
-void run_campaign(const scenario& s, tally& counted) {
+void run_campaign(const scenario& s, campaign::tally& counted) {
   prepare(s);
   const run_result clean = run_again(s.input);
   EXPECT_EQ(0, clean.code) << s.name;
@@ -155,7 +150,7 @@ TEST(libinit_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_
        up_to_path("old.dat") + second_pass + libinit_transcript::created + libinit_transcript::closing,
        up_to_path("old.dat") + second_pass + found_made},
   };
-  tally counted;
+  campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);
   if (!::testing::Test::HasFailure())
     std::cout << "libinit: " << counted.points << " injection points exercised, " << counted.crash_states
