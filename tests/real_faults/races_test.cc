@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -43,6 +44,15 @@ bool read_until(started_program& child, const std::string& text, std::string& so
 
 const std::string in_use_reason = "dbmake: database.dat: in use by another run\n";
 
+// Two dbmake runs in `dir`, both started before either is answered.
+std::array<program_run, 2> two_dbmakes_at_once(const scratch_dir& dir) {
+  started_program a = start_program("dbmake", in(dir));
+  started_program b = start_program("dbmake", in(dir));
+  answer(a, "1\n");
+  answer(b, "1\n");
+  return {finish(a), finish(b)};
+}
+
 }  // namespace
 
 TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
@@ -52,11 +62,7 @@ TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
     scratch_dir dir;
     const bytes before = expected_database::new_database(1);
     write_file(dir / "database.dat", before);
-    started_program a = start_program("dbmake", in(dir));
-    started_program b = start_program("dbmake", in(dir));
-    answer(a, "1\n");
-    answer(b, "1\n");
-    const program_run runs[] = {finish(a), finish(b)};
+    const std::array<program_run, 2> runs = two_dbmakes_at_once(dir);
     std::size_t grown = 0;
     for (const program_run& run : runs) {
       if (run.exit_code == 0) {
@@ -79,11 +85,7 @@ TEST(races, two_creations_at_once_leave_one_whole_database) {
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     scratch_dir dir;
-    started_program a = start_program("dbmake", in(dir));
-    started_program b = start_program("dbmake", in(dir));
-    answer(a, "1\n");
-    answer(b, "1\n");
-    const program_run runs[] = {finish(a), finish(b)};
+    const std::array<program_run, 2> runs = two_dbmakes_at_once(dir);
     std::size_t created_runs = 0;
     std::size_t expanded_runs = 0;
     for (const program_run& run : runs) {
