@@ -57,7 +57,6 @@ struct run_state {
   std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
   dos_handle library = dos_handle::none;
   std::uint16_t current_block = 0;
-  bool library_made = false;
   std::string_view library_path;  // the path the library is being made under
 };
 
@@ -77,10 +76,10 @@ enum class creation : std::uint8_t {
 };
 
 // The one way out: the closing message and the exit status.
-[[noreturn]] void terminate_run() {
+[[noreturn]] void terminate_run(int status = exit_not_created) {
   dos_print_message(closing_message);
   dos_resume_breaks();
-  dos_exit(run.library_made ? exit_created : exit_not_created);
+  dos_exit(status);
 }
 
 std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
@@ -265,9 +264,8 @@ void run_libinit() {
       dos_print_message(write_refused_message);
       terminate_run();
     }
-    run.library_made = true;
     // The file is left open; the process's end closes it.
-    terminate_run();
+    terminate_run(exit_created);
   }
 }
 
