@@ -82,6 +82,13 @@ enum class creation : std::uint8_t {
   dos_exit(status);
 }
 
+// Tells the host's reason for the library, then `message`, and ends the run.
+[[noreturn]] void end_with_reason(std::string_view message) {
+  dos_report_last_error(run.library_path);
+  dos_print_message(message);
+  terminate_run();
+}
+
 std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
 
 // The answer up to its zero byte, as MS-DOS takes a path: a typed zero ends it.
@@ -116,11 +123,7 @@ line_outcome read_upper_line(std::uint8_t maximum) {
 void seek_block() {
   const std::uint32_t position = std::uint32_t{run.current_block} * block_size;
   const io_result sought = dos_seek(run.library, static_cast<std::int32_t>(position));
-  if (sought.error != dos_error::none) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(seek_error_message);
-    terminate_run();
-  }
+  if (sought.error != dos_error::none) end_with_reason(seek_error_message);
 }
 
 // Writes the block buffer whole at its own block's place, after its own
@@ -128,16 +131,8 @@ void seek_block() {
 void write_block() {
   seek_block();
   const io_result written = dos_write(run.library, block_buffer());
-  if (written.error != dos_error::none) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(write_refused_message);
-    terminate_run();
-  }
-  if (!transferred_whole(written, block_size)) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(disk_full_message);
-    terminate_run();
-  }
+  if (written.error != dos_error::none) end_with_reason(write_refused_message);
+  if (!transferred_whole(written, block_size)) end_with_reason(disk_full_message);
 }
 
 existence test_existence(std::string_view path) {
@@ -259,11 +254,7 @@ void run_libinit() {
       dos_print_message(file_exists_message);
       continue;
     }
-    if (named == creation::refused) {
-      dos_report_last_error(path);
-      dos_print_message(write_refused_message);
-      terminate_run();
-    }
+    if (named == creation::refused) end_with_reason(write_refused_message);
     // The file is left open; the process's end closes it.
     terminate_run(exit_created);
   }
