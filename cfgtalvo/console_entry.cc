@@ -1,7 +1,6 @@
 #include "cfgtalvo/console_entry.h"
 
 #include <algorithm>
-#include <string>
 
 #include "cfgtalvo/dialogue.h"
 #include "dos/console.h"
