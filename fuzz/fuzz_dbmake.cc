@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     campaign::run_again("\n", run_dbmake);
     const std::optional<bytes> next = fake_dos::file(name);
     FUZZ_CHECK(!fake_dos::file(rollback_record_name));
-    if (next != start) check_grown(start, *next, next->size() > 0 && start.value_or(bytes{}).empty());
+    if (next != start) check_grown(start, *next, !next->empty() && start.value_or(bytes{}).empty());
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);
