@@ -1,8 +1,8 @@
 #include "cfgtalvo/console_entry.h"
 
 #include <algorithm>
-#include <string>
 
+#include "cfgtalvo/dialogue.h"
 #include "dos/console.h"
 #include "dos/process.h"
 #include "dos/report.h"
@@ -16,7 +16,6 @@ constexpr std::string_view drive_close = "): $";
 
 constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
-constexpr int exit_input_ended = 1;  // nothing was saved
 
 // One run's state; a run starts from `run = {}`.
 struct run_state {
@@ -69,7 +68,7 @@ void read_line(std::span<std::uint8_t> record) {
   if (got == line_outcome::line) return;
   print_line_break();
   if (got == line_outcome::too_long) dos_report_answer_too_long(dos_line_capacity(record));
-  dos_exit(exit_input_ended);
+  dos_exit(exit_not_saved);
 }
 
 void read_answer_line() { read_line(run.answer_buffer); }

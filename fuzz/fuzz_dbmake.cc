@@ -21,6 +21,7 @@
 #include "formats/rollback_record.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/fault_campaign/campaign.h"
 
 using namespace dbmake;
 
@@ -64,14 +65,6 @@ bool removal_refused_since(std::size_t from) {
 }
 
 void check_grown(const std::optional<bytes>& start, const bytes& file, bool fresh);
-
-int run() {
-  try {
-    return run_dbmake();
-  } catch (const fake_dos::exit_called& e) {
-    return e.code;
-  }
-}
 
 void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
   const std::optional<bytes> after = fake_dos::file(name);
@@ -154,27 +147,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake_dos::set_reserve_supported((flags & 0x10) != 0);
   if (start) fake_dos::add_file(name, *start);
   fake_dos::set_disk_limit(static_cast<std::int64_t>(start.value_or(bytes{}).size()) + room);
-  fake_dos::set_input(in.text());
   inject(fault);
   int code = exit_not_grown;
   try {
-    code = run();
+    code = campaign::run_again(std::string(in.text()), run_dbmake).code;
   } catch (const fake_dos::killed&) {
     // The process died there: the next run, asked for nothing, finds the
     // file as it was, or grown whole by the killed run.
-    fake_dos::set_input("\n");
-    run();
+    campaign::run_again("\n", run_dbmake);
     const std::optional<bytes> next = fake_dos::file(name);
     FUZZ_CHECK(!fake_dos::file(rollback_record_name));
-    if (next != start) check_grown(start, *next, next->size() > 0 && start.value_or(bytes{}).empty());
+    if (next != start) check_grown(start, *next, !next->empty() && start.value_or(bytes{}).empty());
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);
   // The next run clears a record left behind, and with it the file is as it
   // was before the run.
   if (fake_dos::file(rollback_record_name)) {
-    fake_dos::set_input("\n");
-    run();
+    campaign::run_again("\n", run_dbmake);
     FUZZ_CHECK(!fake_dos::file(rollback_record_name));
     FUZZ_CHECK(fake_dos::file(name) == start);
   }

@@ -17,6 +17,7 @@
 #include "libinit/expected_library.h"
 #include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
+#include "tests/fault_campaign/campaign.h"
 
 using namespace libinit;
 
@@ -65,12 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Killed or not, and after any power cut: the files that were there are
   // as they were, and a library is whole or absent.
-  std::vector<fake_dos::disk_image> disks = fake_dos::crash_states();
-  disks.push_back(fake_dos::current_disk());
   const bytes library = expected_library::library();
   std::size_t made = 0;
-  for (const fake_dos::disk_image& disk : disks) {
-    const auto& after = disk.files;
+  campaign::for_every_crash_state([&] {
+    const std::map<std::string, bytes> after = fake_dos::current_disk().files;
     for (const auto& [name, file] : before) {
       const auto found = after.find(name);
       FUZZ_CHECK(found != after.end() && found->second == file);
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++made;
       FUZZ_CHECK(file == library);
     }
-  }
+  });
   if (!killed) FUZZ_CHECK(created == (made == 1));
   FUZZ_CHECK(made <= 1);
   return 0;

@@ -8,15 +8,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "dbmake/expected_database.h"
 #include "dos/fake/fake_dos.h"
 #include "formats/config_check.h"
 #include "formats/database_check.h"
 #include "formats/library_check.h"
 #include "fuzz/fuzz_input.h"
+#include "libinit/expected_library.h"
 #include "talvoinfo/talvoinfo_run.h"
 
 using namespace talvoinfo;
@@ -26,23 +27,6 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view name = "FILE";
-
-bytes sound_database(std::int32_t maps) {
-  bytes file(static_cast<std::size_t>(maps * group_bytes), 0);
-  build_first_map_block(block_span(file.data(), block_size), maps);
-  build_directory_block(block_span(file.data() + block_size, block_size));
-  for (std::int32_t g = 1; g < maps; ++g)
-    build_later_map_block(block_span(file.data() + static_cast<std::size_t>(g * group_bytes), block_size));
-  return file;
-}
-
-bytes sound_library() {
-  bytes file(library_head_size);
-  lay_out_header_block(library_block_span(file.data(), block_size));
-  lay_out_bitmap_block(library_block_span(file.data() + block_size, block_size));
-  lay_out_p_block(library_block_span(file.data() + 2 * block_size, block_size));
-  return file;
-}
 
 bytes sound_executable() {
   bytes file(config_block_offset + config_block_size + 64, 0x90);
@@ -74,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes file;
   switch (flags & 3) {
     case 0:
-      file = sound_database(1 + ((flags >> 2) & 1));
+      file = expected_database::new_database(1 + ((flags >> 2) & 1));
       break;
     case 1:
-      file = sound_library();
+      file = expected_library::library();
       break;
     case 2:
       file = sound_executable();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "dos/console.h"
@@ -57,7 +56,6 @@ struct run_state {
   std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
   dos_handle library = dos_handle::none;
   std::uint16_t current_block = 0;
-  bool library_made = false;
   std::string_view library_path;  // the path the library is being made under
 };
 
@@ -77,10 +75,17 @@ enum class creation : std::uint8_t {
 };
 
 // The one way out: the closing message and the exit status.
-[[noreturn]] void terminate_run() {
+[[noreturn]] void terminate_run(int status = exit_not_created) {
   dos_print_message(closing_message);
   dos_resume_breaks();
-  dos_exit(run.library_made ? exit_created : exit_not_created);
+  dos_exit(status);
+}
+
+// Tells the host's reason for the library, then `message`, and ends the run.
+[[noreturn]] void end_with_reason(std::string_view message) {
+  dos_report_last_error(run.library_path);
+  dos_print_message(message);
+  terminate_run();
 }
 
 std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
@@ -117,11 +122,7 @@ line_outcome read_upper_line(std::uint8_t maximum) {
 void seek_block() {
   const std::uint32_t position = std::uint32_t{run.current_block} * block_size;
   const io_result sought = dos_seek(run.library, static_cast<std::int32_t>(position));
-  if (sought.error != dos_error::none) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(seek_error_message);
-    terminate_run();
-  }
+  if (sought.error != dos_error::none) end_with_reason(seek_error_message);
 }
 
 // Writes the block buffer whole at its own block's place, after its own
@@ -129,16 +130,8 @@ void seek_block() {
 void write_block() {
   seek_block();
   const io_result written = dos_write(run.library, block_buffer());
-  if (written.error != dos_error::none) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(write_refused_message);
-    terminate_run();
-  }
-  if (!transferred_whole(written, block_size)) {
-    dos_report_last_error(run.library_path);
-    dos_print_message(disk_full_message);
-    terminate_run();
-  }
+  if (written.error != dos_error::none) end_with_reason(write_refused_message);
+  if (!transferred_whole(written, block_size)) end_with_reason(disk_full_message);
 }
 
 existence test_existence(std::string_view path) {
@@ -260,14 +253,9 @@ void run_libinit() {
       dos_print_message(file_exists_message);
       continue;
     }
-    if (named == creation::refused) {
-      dos_report_last_error(path);
-      dos_print_message(write_refused_message);
-      terminate_run();
-    }
-    run.library_made = true;
+    if (named == creation::refused) end_with_reason(write_refused_message);
     // The file is left open; the process's end closes it.
-    terminate_run();
+    terminate_run(exit_created);
   }
 }
 

@@ -13,8 +13,6 @@ std::span<std::uint8_t, block_size> block_buffer() { return buffer; }
 
 void clear_block_buffer() { buffer.fill(0); }
 
-void fill_bitmap_block() { fill_bit_field(buffer); }
-
 void build_header_block() { lay_out_header_block(buffer); }
 
 void build_bitmap_block() { lay_out_bitmap_block(buffer); }

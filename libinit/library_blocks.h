@@ -14,9 +14,6 @@ std::span<std::uint8_t, block_size> block_buffer();
 
 void clear_block_buffer();
 
-// Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
-void fill_bitmap_block();
-
 // Each builds its whole block in the block buffer, from a cleared buffer on.
 void build_header_block();
 void build_bitmap_block();

@@ -29,13 +29,8 @@ TEST(libinit_layout, builds_each_block_byte_for_byte_over_any_earlier_contents) 
   EXPECT_TRUE(same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), built()));
 }
 
-TEST(libinit_layout, bitmap_fill_leaves_the_prefix_bytes_after_the_letter_alone) {
-  build_p_block();  // bytes 6 and 7 hold 2, 0
-  fill_bitmap_block();
-  const std::vector<std::uint8_t> bytes = built();
-  EXPECT_EQ('B', bytes[0]);
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{0, 0, 0, 0, 0, 2, 0}, {bytes.begin() + 1, bytes.begin() + 8}));
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(1016, 0xFF), {bytes.begin() + 8, bytes.end()}));
+TEST(libinit_layout, clearing_zeroes_the_whole_buffer) {
+  build_bitmap_block();  // 0xFF in most bytes
   clear_block_buffer();
   EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(1024, 0), built()));
 }
