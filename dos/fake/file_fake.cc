@@ -118,10 +118,10 @@ int new_inode() {
   return inode;
 }
 
-open_result grant(int inode, const std::string& path, bool writable) {
+open_result grant(int inode, bool writable) {
   auto& s = state();
   const int h = s.next_handle++;
-  s.handles[h] = open_file{inode, path, 0, writable, -1, 0};
+  s.handles[h] = open_file{inode, 0, writable, -1, 0};
   finish(dos_error::none);
   return open_result{static_cast<dos_handle>(h), dos_error::none};
 }
@@ -228,7 +228,7 @@ open_result open_existing(std::string_view path, op kind, bool writable) {
   const std::optional<int> inode = inode_named(name);
   if (!inode) return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   if (writable && s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-  return grant(*inode, name, writable);
+  return grant(*inode, writable);
 }
 
 }  // namespace
@@ -367,7 +367,7 @@ open_result dos_create_new(std::string_view path) {
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
   const int inode = new_inode();
   link_name(name, inode);
-  return grant(inode, name, true);
+  return grant(inode, true);
 }
 
 open_result dos_create_unnamed(std::string_view path) {
@@ -377,7 +377,7 @@ open_result dos_create_unnamed(std::string_view path) {
   if (named.error != dos_error::none) return refuse_open(named);
   if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
   if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  return grant(new_inode(), name, true);
+  return grant(new_inode(), true);
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {
