@@ -45,6 +45,14 @@ bool parent_exists(const std::string& name) {
   return parent.empty() || parent == "/" || state().directories.count(parent) != 0;
 }
 
+// Why a new file may not take `name`, if it may not.
+dos_error refusal_of_new_name(const std::string& name) {
+  const auto& s = state();
+  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return dos_error::file_exists;
+  if (!parent_exists(name)) return dos_error::path_not_found;
+  return dos_error::none;
+}
+
 // Records the operation and gives the fault injected at it, if any.
 std::optional<injected_fault> begin(op kind, std::int64_t count) {
   auto& s = state();
@@ -362,9 +370,7 @@ open_result dos_create_new(std::string_view path) {
   const std::string& name = named.name;
   if (const auto f = begin(op::create_new, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
-  auto& s = state();
-  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return refuse(dos_error::file_exists);
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return refuse(refusal);
   const int inode = new_inode();
   link_name(name, inode);
   return grant(inode, true);
@@ -375,8 +381,7 @@ open_result dos_create_unnamed(std::string_view path) {
   const std::string& name = named.name;
   if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
-  if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return refuse(refusal);
   return grant(new_inode(), true);
 }
 
@@ -387,9 +392,7 @@ dos_error dos_name_file(dos_handle handle, std::string_view path) {
   if (named.error != dos_error::none) return refuse_path(named);
   const open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
-  auto& s = state();
-  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return finish(dos_error::file_exists);
-  if (!parent_exists(name)) return finish(dos_error::path_not_found);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return finish(refusal);
   link_name(name, h->inode);
   return finish(dos_error::none);
 }
