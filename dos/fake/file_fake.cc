@@ -156,36 +156,15 @@ void put_bytes(std::vector<std::uint8_t>& bytes, std::int64_t offset, const std:
   std::copy(data.begin(), data.end(), bytes.begin() + offset);
 }
 
-void change_bytes(int inode, std::int64_t offset, std::vector<std::uint8_t> data) {
-  put_bytes(state().inodes[inode].bytes, offset, data);
-  state().pending.push_back(pending_change{change::data, inode, offset, std::move(data), {}});
-}
-
-void change_length(int inode, std::int64_t length) {
-  state().inodes[inode].bytes.resize(static_cast<std::size_t>(length), 0);
-  state().pending.push_back(pending_change{change::length, inode, length, {}, {}});
-}
-
-void link_name(const std::string& name, int inode) {
-  state().names[name] = inode;
-  state().pending.push_back(pending_change{change::link, inode, 0, {}, name});
-}
-
-void unlink_name(const std::string& name) {
-  const int inode = state().names[name];
-  state().names.erase(name);
-  state().pending.push_back(pending_change{change::unlink, inode, 0, {}, name});
-}
-
-// Applies one held-back change to an image of the disk.
-void apply(const pending_change& c, std::map<int, std::vector<std::uint8_t>>& bytes,
-           std::map<std::string, int>& names) {
+// Applies one change to a file's bytes and to the names, as the program
+// sees them or as they are on disk.
+void apply(const pending_change& c, std::vector<std::uint8_t>& bytes, std::map<std::string, int>& names) {
   switch (c.what) {
     case change::data:
-      put_bytes(bytes[c.inode], c.offset, c.bytes);
+      put_bytes(bytes, c.offset, c.bytes);
       break;
     case change::length:
-      bytes[c.inode].resize(static_cast<std::size_t>(c.offset), 0);
+      bytes.resize(static_cast<std::size_t>(c.offset), 0);
       break;
     case change::link:
       names[c.name] = c.inode;
@@ -196,21 +175,37 @@ void apply(const pending_change& c, std::map<int, std::vector<std::uint8_t>>& by
   }
 }
 
+// The program sees a change at once; the disk only once it is flushed.
+void hold_back(pending_change c) {
+  auto& s = state();
+  apply(c, s.inodes[c.inode].bytes, s.names);
+  s.pending.push_back(std::move(c));
+}
+
+void change_bytes(int inode, std::int64_t offset, std::vector<std::uint8_t> data) {
+  hold_back(pending_change{change::data, inode, offset, std::move(data), {}});
+}
+
+void change_length(int inode, std::int64_t length) { hold_back(pending_change{change::length, inode, length, {}, {}}); }
+
+void link_name(const std::string& name, int inode) { hold_back(pending_change{change::link, inode, 0, {}, name}); }
+
+void unlink_name(const std::string& name) {
+  hold_back(pending_change{change::unlink, state().names[name], 0, {}, name});
+}
+
 // Moves the held-back changes that `reached` picks onto the disk.
 template <typename Pick>
 void make_durable(Pick reached) {
   auto& s = state();
-  std::map<int, std::vector<std::uint8_t>> bytes;
-  for (auto& [inode, f] : s.inodes) bytes[inode] = std::move(f.durable);
   std::vector<pending_change> still;
   for (pending_change& c : s.pending) {
     if (reached(c))
-      apply(c, bytes, s.durable_names);
+      apply(c, s.inodes[c.inode].durable, s.durable_names);
     else
       still.push_back(std::move(c));
   }
   s.pending = std::move(still);
-  for (auto& [inode, f] : s.inodes) f.durable = std::move(bytes[inode]);
 }
 
 bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length) {
@@ -329,7 +324,7 @@ std::vector<disk_image> crash_states() {
     for (const auto& [inode, f] : s.inodes) bytes[inode] = f.durable;
     std::map<std::string, int> names = s.durable_names;
     for (std::size_t i = 0; i < n; ++i)
-      if (keep_rest && i != lost_alone) apply(s.pending[i], bytes, names);
+      if (keep_rest && i != lost_alone) apply(s.pending[i], bytes[s.pending[i].inode], names);
     disk_image image;
     for (const auto& [name, inode] : names) image.files[name] = bytes[inode];
     image.directories = s.directories;
