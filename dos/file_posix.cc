@@ -241,8 +241,7 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   // program that holds one file at a time.
   if (done != 0 && errno == EINVAL) done = fcntl(fd_of(handle), F_SETLK, &range);
   if (done == 0) return dos_error::none;
-  if (errno == EAGAIN || errno == EACCES)
-    return refusal_with_reason(dos_error::lock_violation, "in use by another run");
+  if (errno == EAGAIN || errno == EACCES) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_errno(errno);
 }
 

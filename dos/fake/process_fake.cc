@@ -21,7 +21,7 @@ std::string reason_of(dos_error error) {
     case dos_error::file_exists:
       return "File exists";
     case dos_error::lock_violation:
-      return "in use by another run";
+      return std::string(lock_violation_reason);
     case dos_error::write_fault:
       return "Write fault";
     default:
