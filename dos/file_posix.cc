@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -96,8 +95,9 @@ open_result create_hidden(const std::string& host_path) {
                                "." + std::to_string(attempt++);
     const int fd = open(hidden.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-      if (hidden_names().empty()) std::atexit(remove_hidden_names);
       hidden_names()[fd] = hidden;
+      // Registered once the map exists, so that it runs before the map is destroyed.
+      [[maybe_unused]] static const int removed_at_exit = std::atexit(remove_hidden_names);
       keep_newest_hidden();
       return open_result{static_cast<dos_handle>(fd), dos_error::none};
     }
