@@ -84,11 +84,6 @@ io_result failed(int host_errno) { return io_result{-1, refusal_from_errno(host_
 
 bool disk_full(int host_errno) { return host_errno == ENOSPC || host_errno == EFBIG || host_errno == EDQUOT; }
 
-std::string directory_of(const std::string& host_path) {
-  const auto slash = host_path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
 std::string name_part(const std::string& host_path) {
   const auto slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
