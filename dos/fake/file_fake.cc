@@ -77,12 +77,15 @@ std::optional<injected_fault> begin(op kind, std::int64_t count) {
   return it->second;
 }
 
+// A refusal whose reason is the one its number gives.
+void note_refusal(dos_error error) {
+  state().last_error = error;
+  state().last_reason.clear();
+}
+
 dos_error finish(dos_error error) {
   state().trace.back().result = error;
-  if (error != dos_error::none) {
-    state().last_error = error;
-    state().last_reason.clear();
-  }
+  if (error != dos_error::none) note_refusal(error);
   return error;
 }
 
@@ -478,7 +481,8 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   if (n > 0) change_bytes(h->inode, h->position, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n));
   h->position += n;
   finish(dos_error::none);
-  if (n < static_cast<std::int64_t>(asked)) state().last_error = dos_error::write_fault;
+  // As on a host, the reason for a short count is the full disk, not an earlier refusal's.
+  if (n < static_cast<std::int64_t>(asked)) note_refusal(dos_error::write_fault);
   return io_result{n, dos_error::none};
 }
 
