@@ -181,17 +181,27 @@ TEST(console, an_endless_line_is_refused_without_reading_it) {
 
 namespace {
 
-// A line input on a pseudo-terminal: the child reads one line and reports it.
 struct pty_session {
   int master = -1;
   pid_t child = -1;
 };
 
-pty_session start_line_input(std::uint8_t maximum) {
+// Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
+template <typename Body>
+pty_session start_in_terminal(Body body) {
   pty_session session;
   session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
   if (session.child == 0) {
     dos_start_up("console_test");
+    body();
+    _exit(0);
+  }
+  return session;
+}
+
+// A line input on a pseudo-terminal: the child reads one line and reports it.
+pty_session start_line_input(std::uint8_t maximum) {
+  return start_in_terminal([maximum] {
     std::array<std::uint8_t, 64> record{};
     record[0] = maximum;
     dos_print_message("?$");
@@ -199,9 +209,7 @@ pty_session start_line_input(std::uint8_t maximum) {
     const std::string text(record.begin() + 2, record.begin() + 2 + record[1]);
     const std::string report = outcome == line_outcome::line ? "[" + text + "]" : "[eof]";
     dos_print_message(report);
-    _exit(0);
-  }
-  return session;
+  });
 }
 
 // Waits until the child has the terminal in non-canonical mode.
@@ -229,19 +237,6 @@ std::string read_all(int master) {
 
 void type(int master, std::string_view keys) {
   ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master, keys.data(), keys.size()));
-}
-
-// Runs `body` in a child on a new pseudo-terminal, from dos_start_up on.
-template <typename Body>
-pty_session start_in_terminal(Body body) {
-  pty_session session;
-  session.child = forkpty(&session.master, nullptr, nullptr, nullptr);
-  if (session.child == 0) {
-    dos_start_up("console_test");
-    body();
-    _exit(0);
-  }
-  return session;
 }
 
 std::string screen_of(pty_session& s) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 enum class dos_error : std::uint16_t {
   none = 0,
@@ -20,6 +21,9 @@ enum class dos_error : std::uint16_t {
   lock_violation = 33,
   file_exists = 80,
 };
+
+// The layer's own reason for lock_violation, the same on every host.
+inline constexpr std::string_view lock_violation_reason = "in use by another run";
 
 // Maps a host errno to the number MS-DOS would give for the same refusal.
 // ENOENT is file_not_found here; the path layer tells a missing directory

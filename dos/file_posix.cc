@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -31,20 +30,26 @@ std::map<int, std::string>& hidden_names() {
   return names;
 }
 
-// The newest hidden name, in a form a signal handler may read.
-char newest_hidden[4096];
+// The hidden name of the highest descriptor, in a form a signal handler may
+// read; a program has at most one unnamed file at a time, so it is that one.
+char signal_hidden[4096];
 
-void keep_newest_hidden() {
-  const std::string newest = hidden_names().empty() ? "" : hidden_names().rbegin()->second;
-  const std::size_t length = std::min(newest.size(), sizeof newest_hidden - 1);
-  newest.copy(newest_hidden, length);
-  newest_hidden[length] = '\0';
+void keep_signal_hidden() {
+  const std::string name = hidden_names().empty() ? "" : hidden_names().rbegin()->second;
+  const std::size_t length = std::min(name.size(), sizeof signal_hidden - 1);
+  name.copy(signal_hidden, length);
+  signal_hidden[length] = '\0';
+}
+
+void forget_hidden(int fd) {
+  hidden_names().erase(fd);
+  keep_signal_hidden();
 }
 
 void remove_hidden_names() {
   for (const auto& [fd, name] : hidden_names()) unlink(name.c_str());
   hidden_names().clear();
-  keep_newest_hidden();
+  keep_signal_hidden();
 }
 
 dos_error open_refusal(int host_errno, const std::string& host_path) {
@@ -79,11 +84,6 @@ io_result failed(int host_errno) { return io_result{-1, refusal_from_errno(host_
 
 bool disk_full(int host_errno) { return host_errno == ENOSPC || host_errno == EFBIG || host_errno == EDQUOT; }
 
-std::string directory_of(const std::string& host_path) {
-  const auto slash = host_path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
 std::string name_part(const std::string& host_path) {
   const auto slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
@@ -96,9 +96,10 @@ open_result create_hidden(const std::string& host_path) {
                                "." + std::to_string(attempt++);
     const int fd = open(hidden.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
-      if (hidden_names().empty()) std::atexit(remove_hidden_names);
       hidden_names()[fd] = hidden;
-      keep_newest_hidden();
+      // Registered once the map exists, so that it runs before the map is destroyed.
+      [[maybe_unused]] static const int removed_at_exit = std::atexit(remove_hidden_names);
+      keep_signal_hidden();
       return open_result{static_cast<dos_handle>(fd), dos_error::none};
     }
     if (errno != EEXIST) return open_result{dos_handle::none, open_refusal(errno, host_path)};
@@ -111,16 +112,14 @@ open_result create_hidden(const std::string& host_path) {
 dos_error name_hidden(int fd, const std::string& hidden, const std::string& host_path) {
   if (link(hidden.c_str(), host_path.c_str()) == 0) {
     unlink(hidden.c_str());
-    hidden_names().erase(fd);
-    keep_newest_hidden();
+    forget_hidden(fd);
     return dos_error::none;
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refusal_from_errno(errno);
 #ifdef SYS_renameat2
   constexpr unsigned rename_noreplace = 1;
   if (syscall(SYS_renameat2, AT_FDCWD, hidden.c_str(), AT_FDCWD, host_path.c_str(), rename_noreplace) == 0) {
-    hidden_names().erase(fd);
-    keep_newest_hidden();
+    forget_hidden(fd);
     return dos_error::none;
   }
 #endif
@@ -210,8 +209,7 @@ dos_error dos_close(dos_handle handle) {
   const int fd = fd_of(handle);
   if (const auto hidden = hidden_names().find(fd); hidden != hidden_names().end()) {
     unlink(hidden->second.c_str());
-    hidden_names().erase(hidden);
-    keep_newest_hidden();
+    forget_hidden(fd);
   }
   // A close interrupted by a signal has still released the descriptor.
   if (close(fd) != 0 && errno != EINTR) return refusal_from_errno(errno);
@@ -241,8 +239,7 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   // program that holds one file at a time.
   if (done != 0 && errno == EINVAL) done = fcntl(fd_of(handle), F_SETLK, &range);
   if (done == 0) return dos_error::none;
-  if (errno == EAGAIN || errno == EACCES)
-    return refusal_with_reason(dos_error::lock_violation, "in use by another run");
+  if (errno == EAGAIN || errno == EACCES) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_errno(errno);
 }
 
@@ -303,5 +300,5 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
 void use_hidden_names_for_unnamed_files(bool hidden) { no_unnamed_files = hidden; }
 
 void remove_unnamed_file_at_a_signal() {
-  if (newest_hidden[0] != '\0') unlink(newest_hidden);
+  if (signal_hidden[0] != '\0') unlink(signal_hidden);
 }

@@ -220,7 +220,7 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
     return dos_error::none;
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
-    return refusal_with_reason(dos_error::lock_violation, "in use by another run");
+    return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_win32(code);
 }
 

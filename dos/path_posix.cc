@@ -82,10 +82,13 @@ resolved_path resolve_dos_path(std::string_view typed) {
   return resolved_path{std::move(host), dos_error::none, {}};
 }
 
-bool parent_directory_exists(const std::string& host_path) {
+std::string directory_of(const std::string& host_path) {
   const auto slash = host_path.rfind('/');
-  if (slash == std::string::npos) return true;
-  const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+bool parent_directory_exists(const std::string& host_path) {
+  if (host_path.find('/') == std::string::npos) return true;
   struct stat st {};
-  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(directory_of(host_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -22,6 +22,9 @@ struct resolved_path {
 // are refused with path_not_found.
 resolved_path resolve_dos_path(std::string_view path);
 
+// The directory that holds `host_path`: "." for a bare name.
+std::string directory_of(const std::string& host_path);
+
 // Whether the directory that would hold `host_path` exists; tells "file not
 // found" from "path not found".
 bool parent_directory_exists(const std::string& host_path);

@@ -35,7 +35,11 @@ TEST(fake_dos, a_disk_limit_makes_writes_short) {
   const open_result made = dos_create_new("FULL.DAT");
   const std::vector<std::uint8_t> block(1024, 0);
   EXPECT_EQ(1024, dos_write(made.handle, block).count);
+  // The short count's reason is the full disk's, not that of a refusal before it.
+  EXPECT_EQ(dos_error::path_not_found, dos_open("LIB+1.DAT").error);
   EXPECT_EQ(476, dos_write(made.handle, block).count);
+  dos_report_last_error("FULL.DAT");
+  EXPECT_EQ("program: FULL.DAT: Write fault\n", fake_dos::errors());
   EXPECT_EQ(dos_error::write_fault, dos_reserve(made.handle, 0, 4096));
   EXPECT_EQ(dos_error::file_exists, dos_create_new("full.dat").error);
 }

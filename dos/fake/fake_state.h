@@ -23,7 +23,6 @@ struct fake_file {
 
 struct open_file {
   int inode = 0;
-  std::string path;  // the name it was opened or created under
   std::int64_t position = 0;
   bool writable = true;
   std::int64_t lock_offset = -1;  // the range this handle locked, if any

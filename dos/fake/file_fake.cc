@@ -45,6 +45,14 @@ bool parent_exists(const std::string& name) {
   return parent.empty() || parent == "/" || state().directories.count(parent) != 0;
 }
 
+// Why a new file may not take `name`, if it may not.
+dos_error refusal_of_new_name(const std::string& name) {
+  const auto& s = state();
+  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return dos_error::file_exists;
+  if (!parent_exists(name)) return dos_error::path_not_found;
+  return dos_error::none;
+}
+
 // Records the operation and gives the fault injected at it, if any.
 std::optional<injected_fault> begin(op kind, std::int64_t count) {
   auto& s = state();
@@ -69,12 +77,15 @@ std::optional<injected_fault> begin(op kind, std::int64_t count) {
   return it->second;
 }
 
+// A refusal whose reason is the one its number gives.
+void note_refusal(dos_error error) {
+  state().last_error = error;
+  state().last_reason.clear();
+}
+
 dos_error finish(dos_error error) {
   state().trace.back().result = error;
-  if (error != dos_error::none) {
-    state().last_error = error;
-    state().last_reason.clear();
-  }
+  if (error != dos_error::none) note_refusal(error);
   return error;
 }
 
@@ -118,10 +129,10 @@ int new_inode() {
   return inode;
 }
 
-open_result grant(int inode, const std::string& path, bool writable) {
+open_result grant(int inode, bool writable) {
   auto& s = state();
   const int h = s.next_handle++;
-  s.handles[h] = open_file{inode, path, 0, writable, -1, 0};
+  s.handles[h] = open_file{inode, 0, writable, -1, 0};
   finish(dos_error::none);
   return open_result{static_cast<dos_handle>(h), dos_error::none};
 }
@@ -148,36 +159,15 @@ void put_bytes(std::vector<std::uint8_t>& bytes, std::int64_t offset, const std:
   std::copy(data.begin(), data.end(), bytes.begin() + offset);
 }
 
-void change_bytes(int inode, std::int64_t offset, std::vector<std::uint8_t> data) {
-  put_bytes(state().inodes[inode].bytes, offset, data);
-  state().pending.push_back(pending_change{change::data, inode, offset, std::move(data), {}});
-}
-
-void change_length(int inode, std::int64_t length) {
-  state().inodes[inode].bytes.resize(static_cast<std::size_t>(length), 0);
-  state().pending.push_back(pending_change{change::length, inode, length, {}, {}});
-}
-
-void link_name(const std::string& name, int inode) {
-  state().names[name] = inode;
-  state().pending.push_back(pending_change{change::link, inode, 0, {}, name});
-}
-
-void unlink_name(const std::string& name) {
-  const int inode = state().names[name];
-  state().names.erase(name);
-  state().pending.push_back(pending_change{change::unlink, inode, 0, {}, name});
-}
-
-// Applies one held-back change to an image of the disk.
-void apply(const pending_change& c, std::map<int, std::vector<std::uint8_t>>& bytes,
-           std::map<std::string, int>& names) {
+// Applies one change to a file's bytes and to the names, as the program
+// sees them or as they are on disk.
+void apply(const pending_change& c, std::vector<std::uint8_t>& bytes, std::map<std::string, int>& names) {
   switch (c.what) {
     case change::data:
-      put_bytes(bytes[c.inode], c.offset, c.bytes);
+      put_bytes(bytes, c.offset, c.bytes);
       break;
     case change::length:
-      bytes[c.inode].resize(static_cast<std::size_t>(c.offset), 0);
+      bytes.resize(static_cast<std::size_t>(c.offset), 0);
       break;
     case change::link:
       names[c.name] = c.inode;
@@ -188,21 +178,37 @@ void apply(const pending_change& c, std::map<int, std::vector<std::uint8_t>>& by
   }
 }
 
+// The program sees a change at once; the disk only once it is flushed.
+void hold_back(pending_change c) {
+  auto& s = state();
+  apply(c, s.inodes[c.inode].bytes, s.names);
+  s.pending.push_back(std::move(c));
+}
+
+void change_bytes(int inode, std::int64_t offset, std::vector<std::uint8_t> data) {
+  hold_back(pending_change{change::data, inode, offset, std::move(data), {}});
+}
+
+void change_length(int inode, std::int64_t length) { hold_back(pending_change{change::length, inode, length, {}, {}}); }
+
+void link_name(const std::string& name, int inode) { hold_back(pending_change{change::link, inode, 0, {}, name}); }
+
+void unlink_name(const std::string& name) {
+  hold_back(pending_change{change::unlink, state().names[name], 0, {}, name});
+}
+
 // Moves the held-back changes that `reached` picks onto the disk.
 template <typename Pick>
 void make_durable(Pick reached) {
   auto& s = state();
-  std::map<int, std::vector<std::uint8_t>> bytes;
-  for (auto& [inode, f] : s.inodes) bytes[inode] = std::move(f.durable);
   std::vector<pending_change> still;
   for (pending_change& c : s.pending) {
     if (reached(c))
-      apply(c, bytes, s.durable_names);
+      apply(c, s.inodes[c.inode].durable, s.durable_names);
     else
       still.push_back(std::move(c));
   }
   s.pending = std::move(still);
-  for (auto& [inode, f] : s.inodes) f.durable = std::move(bytes[inode]);
 }
 
 bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length) {
@@ -228,7 +234,7 @@ open_result open_existing(std::string_view path, op kind, bool writable) {
   const std::optional<int> inode = inode_named(name);
   if (!inode) return refuse(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   if (writable && s.inodes[*inode].read_only) return refuse(dos_error::access_denied);
-  return grant(*inode, name, writable);
+  return grant(*inode, writable);
 }
 
 }  // namespace
@@ -321,7 +327,7 @@ std::vector<disk_image> crash_states() {
     for (const auto& [inode, f] : s.inodes) bytes[inode] = f.durable;
     std::map<std::string, int> names = s.durable_names;
     for (std::size_t i = 0; i < n; ++i)
-      if (keep_rest && i != lost_alone) apply(s.pending[i], bytes, names);
+      if (keep_rest && i != lost_alone) apply(s.pending[i], bytes[s.pending[i].inode], names);
     disk_image image;
     for (const auto& [name, inode] : names) image.files[name] = bytes[inode];
     image.directories = s.directories;
@@ -362,12 +368,10 @@ open_result dos_create_new(std::string_view path) {
   const std::string& name = named.name;
   if (const auto f = begin(op::create_new, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
-  auto& s = state();
-  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return refuse(dos_error::file_exists);
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return refuse(refusal);
   const int inode = new_inode();
   link_name(name, inode);
-  return grant(inode, name, true);
+  return grant(inode, true);
 }
 
 open_result dos_create_unnamed(std::string_view path) {
@@ -375,9 +379,8 @@ open_result dos_create_unnamed(std::string_view path) {
   const std::string& name = named.name;
   if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
-  if (state().directories.count(name) != 0 || state().names.count(name) != 0) return refuse(dos_error::file_exists);
-  if (!parent_exists(name)) return refuse(dos_error::path_not_found);
-  return grant(new_inode(), name, true);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return refuse(refusal);
+  return grant(new_inode(), true);
 }
 
 dos_error dos_name_file(dos_handle handle, std::string_view path) {
@@ -387,9 +390,7 @@ dos_error dos_name_file(dos_handle handle, std::string_view path) {
   if (named.error != dos_error::none) return refuse_path(named);
   const open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
-  auto& s = state();
-  if (s.directories.count(name) != 0 || s.names.count(name) != 0) return finish(dos_error::file_exists);
-  if (!parent_exists(name)) return finish(dos_error::path_not_found);
+  if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return finish(refusal);
   link_name(name, h->inode);
   return finish(dos_error::none);
 }
@@ -480,7 +481,8 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   if (n > 0) change_bytes(h->inode, h->position, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n));
   h->position += n;
   finish(dos_error::none);
-  if (n < static_cast<std::int64_t>(asked)) state().last_error = dos_error::write_fault;
+  // As on a host, the reason for a short count is the full disk, not an earlier refusal's.
+  if (n < static_cast<std::int64_t>(asked)) note_refusal(dos_error::write_fault);
   return io_result{n, dos_error::none};
 }
 

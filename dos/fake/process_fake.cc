@@ -4,6 +4,7 @@
 #include "dos/fake/fake_state.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "dos/report_line.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string reason_of(dos_error error) {
     case dos_error::file_exists:
       return "File exists";
     case dos_error::lock_violation:
-      return "in use by another run";
+      return std::string(lock_violation_reason);
     case dos_error::write_fault:
       return "Write fault";
     default:
@@ -29,11 +30,12 @@ std::string reason_of(dos_error error) {
 }
 
 void error_line(std::string_view file, std::string_view reason) {
-  auto& s = fake_dos::state();
-  s.errors += s.program + ": " + std::string(file) + ": " + std::string(reason) + "\n";
+  fake_dos::state().errors += report_line(file, reason);
 }
 
 }  // namespace
+
+const std::string& program_name() { return fake_dos::state().program; }
 
 void dos_start_up(std::string_view program) { fake_dos::state().program = std::string(program); }
 
