@@ -120,8 +120,8 @@ disk_image current_disk();
 // write, a length, a new or removed name) either reached the disk or did
 // not. Given: all lost, all kept, and each one lost alone.
 std::vector<disk_image> crash_states();
-// Starts again from `image`, everything on disk, no handle open; input,
-// output and faults as they were.
+// Starts again from `image`, everything on disk, no handle open, no fault
+// waiting and no break held; input and output as they were.
 void load_disk(const disk_image& image);
 
 }  // namespace fake_dos
