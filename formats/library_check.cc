@@ -1,12 +1,9 @@
 #include "formats/library_check.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 
 namespace {
-
-using image = std::array<std::uint8_t, block_size>;
 
 constexpr std::size_t header_fixed_size = header_bitmap_block_at + 2;
 constexpr std::size_t prefix_zeros_at = 1;
@@ -63,7 +60,7 @@ bool looks_like_library(std::span<const std::uint8_t> head) {
 library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t length) {
   library_facts f;
   f.length = length;
-  f.blocks = length / static_cast<std::int64_t>(block_size);
+  f.blocks = length / block_bytes;
   if (head.size() >= header_fixed_size) {
     f.type_letter = head[type_letter_at];
     f.own_number = word_at(head, own_number_at);
@@ -88,7 +85,7 @@ library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t 
 
 std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, std::int64_t length) {
   std::vector<layout_problem> problems;
-  image expected{};
+  block_image expected{};
   lay_out_header_block(expected);
   for (std::size_t i = 0; i < header_fixed_size && i < head.size(); ++i)
     if (head[i] != expected[i])
@@ -110,7 +107,7 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       if (!in_use(bitmap, n))
         problems.push_back(layout_problem{problem_own_block_free, problem_place::block, n,
                                           "the bitmap marks it free, but the file's own blocks are always in use"});
-    const std::int64_t blocks = length / static_cast<std::int64_t>(block_size);
+    const std::int64_t blocks = length / block_bytes;
     // Runs of blocks marked in use past the end, one line each.
     for (std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(blocks, 0)); n < bit_field_bits; ++n) {
       if (!in_use(bitmap, n)) continue;
@@ -125,11 +122,9 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       n = last;
     }
   }
-  if (length % static_cast<std::int64_t>(block_size) != 0)
-    problems.push_back(layout_problem{
-        problem_not_whole_blocks, problem_place::byte,
-        length / static_cast<std::int64_t>(block_size) * static_cast<std::int64_t>(block_size),
-        "length " + number(length) + " is not a whole number of blocks: " +
-            number(length % static_cast<std::int64_t>(block_size)) + " bytes after the last whole block"});
+  if (length % block_bytes != 0)
+    problems.push_back(layout_problem{problem_not_whole_blocks, problem_place::byte, length / block_bytes * block_bytes,
+                                      "length " + number(length) + " is not a whole number of blocks: " +
+                                          number(length % block_bytes) + " bytes after the last whole block"});
   return problems;
 }

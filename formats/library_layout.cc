@@ -4,25 +4,25 @@
 
 namespace {
 
-void put_word(library_block_span block, std::size_t at, std::uint16_t value) {
+void put_word(block_span block, std::size_t at, std::uint16_t value) {
   block[at] = static_cast<std::uint8_t>(value & 0xFF);
   block[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void put_text(library_block_span block, std::size_t at, std::string_view text) {
+void put_text(block_span block, std::size_t at, std::string_view text) {
   std::copy(text.begin(), text.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void clear(library_block_span block) { std::fill(block.begin(), block.end(), std::uint8_t{0}); }
+void clear(block_span block) { std::fill(block.begin(), block.end(), std::uint8_t{0}); }
 
 }  // namespace
 
-void fill_bit_field(library_block_span block) {
+void fill_bit_field(block_span block) {
   block[type_letter_at] = bitmap_letter;
   std::fill(block.begin() + bit_field_at, block.end(), bit_field_fill);
 }
 
-void lay_out_header_block(library_block_span block) {
+void lay_out_header_block(block_span block) {
   clear(block);
   block[type_letter_at] = header_letter;
   put_word(block, own_number_at, header_block);
@@ -34,14 +34,14 @@ void lay_out_header_block(library_block_span block) {
   put_word(block, header_bitmap_block_at, bitmap_block);
 }
 
-void lay_out_bitmap_block(library_block_span block) {
+void lay_out_bitmap_block(block_span block) {
   clear(block);
   fill_bit_field(block);
   block[bit_field_at] = bit_field_first_byte;
   put_word(block, own_number_at, bitmap_block);
 }
 
-void lay_out_p_block(library_block_span block) {
+void lay_out_p_block(block_span block) {
   clear(block);
   block[type_letter_at] = p_letter;
   block[p_marker_at] = p_marker;
