@@ -5,6 +5,7 @@
 
 #include "dos/file.h"
 #include "dos/report.h"
+#include "formats/little_endian.h"
 
 namespace cfgtalvo {
 namespace {
@@ -132,13 +133,8 @@ bool config_block_compatible() {
                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
 
-std::uint16_t stored_partition_size() {
-  return static_cast<std::uint16_t>(run.config[partition_size] | (run.config[partition_size + 1] << 8));
-}
+std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }
 
-void store_partition_size(std::uint16_t value) {
-  run.config[partition_size] = static_cast<std::uint8_t>(value & 0xFF);
-  run.config[partition_size + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+void store_partition_size(std::uint16_t value) { put_u16(run.config, partition_size, value); }
 
 }  // namespace cfgtalvo

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <tuple>
 
+#include "formats/little_endian.h"
+
 namespace {
 
 constexpr std::size_t header_fixed_size = header_bitmap_block_at + 2;
 constexpr std::size_t prefix_zeros_at = 1;
 
 std::string number(std::int64_t n) { return std::to_string(n); }
-
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
 
 std::string text_at(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -44,8 +42,8 @@ void check_prefix(std::span<const std::uint8_t> head, std::uint16_t n, std::uint
   if (std::any_of(block.begin() + prefix_zeros_at, block.begin() + own_number_at,
                   [](std::uint8_t b) { return b != 0; }))
     fail("bytes 1 to 5 are not zero");
-  if (word_at(block, own_number_at) != n)
-    fail("own number is " + number(word_at(block, own_number_at)) + ", not " + number(n));
+  if (get_u16(block, own_number_at) != n)
+    fail("own number is " + number(get_u16(block, own_number_at)) + ", not " + number(n));
 }
 
 }  // namespace
@@ -63,11 +61,11 @@ library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t 
   f.blocks = length / block_bytes;
   if (head.size() >= header_fixed_size) {
     f.type_letter = head[type_letter_at];
-    f.own_number = word_at(head, own_number_at);
-    f.block_size_field = word_at(head, header_block_size_at);
-    f.format_constant = word_at(head, header_format_constant_at);
-    f.p_block_field = word_at(head, header_p_block_at);
-    f.bitmap_block_field = word_at(head, header_bitmap_block_at);
+    f.own_number = get_u16(head, own_number_at);
+    f.block_size_field = get_u16(head, header_block_size_at);
+    f.format_constant = get_u16(head, header_format_constant_at);
+    f.p_block_field = get_u16(head, header_p_block_at);
+    f.bitmap_block_field = get_u16(head, header_bitmap_block_at);
     f.format_letters = text_at(head, header_format_letters_at, header_format_letters.size());
     f.version = text_at(head, header_version_at, version_text.size());
   }
