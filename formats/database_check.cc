@@ -93,10 +93,7 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
     add(problems, problem_uncounted_tail, problem_place::block, counted_end,
         "blocks " + number(counted_end) + " to " + number(blocks - 1) + " lie after the groups block 0 counts (" +
             number(facts.map_count) + ")");
-  if (facts.length % block_bytes != 0)
-    add(problems, problem_not_whole_blocks, problem_place::byte, facts.length / block_bytes * block_bytes,
-        "length " + number(facts.length) + " is not a whole number of blocks: " + number(facts.length % block_bytes) +
-            " bytes after the last whole block");
+  check_whole_blocks(facts.length, problems);
   if (facts.length / block_bytes > max_blocks)
     add(problems, problem_past_last_block, problem_place::block, max_blocks,
         "the file goes on past block " + number(max_blocks - 1) + ", the last a database can address");

@@ -120,9 +120,6 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       n = last;
     }
   }
-  if (length % block_bytes != 0)
-    problems.push_back(layout_problem{problem_not_whole_blocks, problem_place::byte, length / block_bytes * block_bytes,
-                                      "length " + number(length) + " is not a whole number of blocks: " +
-                                          number(length % block_bytes) + " bytes after the last whole block"});
+  check_whole_blocks(length, problems);
   return problems;
 }
