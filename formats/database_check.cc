@@ -5,8 +5,6 @@
 
 namespace {
 
-std::int64_t whole_blocks_of(std::int64_t length) { return std::min<std::int64_t>(length / block_bytes, max_blocks); }
-
 void add(std::vector<layout_problem>& problems, std::string_view name, problem_place place, std::int64_t at,
          std::string text) {
   problems.push_back(layout_problem{name, place, at, std::move(text)});
@@ -40,6 +38,8 @@ void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint1
 }
 
 }  // namespace
+
+std::int64_t whole_blocks_of(std::int64_t length) { return std::min<std::int64_t>(length / block_bytes, max_blocks); }
 
 map_block_state map_block_state_of(const_block_span block, std::int32_t number) {
   map_block_state s;

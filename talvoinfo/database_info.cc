@@ -43,7 +43,7 @@ bool read_facts(dos_handle file, std::int64_t length) {
   if (!read_block(file, first_map_block, block)) return false;
   look.facts.map_count = map_count_of(block);
   look.facts.directory_entry = block[type_table_offset + global_directory_block];
-  if (length / block_bytes > global_directory_block) {
+  if (whole_blocks_of(length) > global_directory_block) {
     if (!read_block(file, global_directory_block, block)) return false;
     look.facts.directory_own_type = block[own_type_offset];
   }
@@ -60,7 +60,7 @@ bool read_facts(dos_handle file, std::int64_t length) {
 // Every block that a type table calls free must be zero.
 bool verify_free_blocks(dos_handle file, std::int64_t length) {
   chunk.resize(scan_chunk);
-  const std::int64_t blocks = std::min<std::int64_t>(length / block_bytes, max_blocks);
+  const std::int64_t blocks = whole_blocks_of(length);
   if (dos_seek(file, 0).error != dos_error::none) return false;
   free_block_scan scan;
   for (std::int64_t n = 0; n < blocks;) {
