@@ -37,19 +37,21 @@ bool read_block(dos_handle file, std::int32_t n, block_image& block) {
   return got && *got == block_size;
 }
 
-bool read_facts(dos_handle file, std::int64_t length) {
+bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
   look.facts.length = length;
-  block_image block{};
-  if (!read_block(file, first_map_block, block)) return false;
-  look.facts.map_count = map_count_of(block);
-  look.facts.directory_entry = block[type_table_offset + global_directory_block];
+  if (head.size() < block_size) return false;
+  const const_block_span first(head.first(block_size));
+  look.facts.map_count = map_count_of(first);
+  look.facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(length) > global_directory_block) {
-    if (!read_block(file, global_directory_block, block)) return false;
-    look.facts.directory_own_type = block[own_type_offset];
+    if (head.size() < (global_directory_block + 1) * block_size) return false;
+    look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   const std::int32_t starts = group_starts_in(length);
   look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
-  for (std::int32_t g = 0; g < starts; ++g) {
+  if (starts > 0) look.facts.group_starts.push_back(map_block_state_of(first, first_map_block));
+  block_image block{};
+  for (std::int32_t g = 1; g < starts; ++g) {
     const std::int32_t n = g * blocks_per_group;
     if (!read_block(file, n, block)) return false;
     look.facts.group_starts.push_back(map_block_state_of(block, n));
@@ -174,9 +176,10 @@ void emit_rollback() {
 
 }  // namespace
 
-info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length, bool verify_free) {
+info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
+                           std::span<const std::uint8_t> head, bool verify_free) {
   look = {};
-  if (!read_facts(file, length)) return info_outcome::unreadable;
+  if (!read_facts(file, length, head)) return info_outcome::unreadable;
   look.problems = check_database(look.facts);
   if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
   read_rollback(path);
