@@ -12,10 +12,7 @@ namespace talvoinfo {
 
 namespace {
 
-constexpr std::uint8_t drive_star = 254;
-constexpr std::uint8_t last_drive = 15;
 constexpr std::uint8_t blank = ' ';
-constexpr std::size_t file_name_part = 8;
 
 std::span<const std::uint8_t> block;
 
@@ -45,8 +42,8 @@ std::vector<std::uint8_t> error_file_name() {
     while (n > 0 && part[n - 1] == blank) --n;
     return part.first(n);
   };
-  const auto name = trimmed(field.first(file_name_part));
-  const auto extension = trimmed(field.subspan(file_name_part));
+  const auto name = trimmed(field.first(file_name_part_size));
+  const auto extension = trimmed(field.subspan(file_name_part_size));
   std::vector<std::uint8_t> shown(name.begin(), name.end());
   if (!extension.empty()) {
     shown.push_back('.');
