@@ -2,9 +2,7 @@
 // layout find it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +21,3 @@ inline constexpr std::string_view problem_not_whole_blocks = "not_whole_blocks";
 
 // Adds problem_not_whole_blocks when `length` bytes are not a whole number of blocks.
 void check_whole_blocks(std::int64_t length, std::vector<layout_problem>& problems);
-
-inline bool has_problem(std::span<const layout_problem> problems, std::string_view name) {
-  return std::any_of(problems.begin(), problems.end(), [name](const layout_problem& p) { return p.name == name; });
-}
