@@ -86,15 +86,12 @@ void read_rollback(std::string_view path) {
   const std::string name = rollback_path(path);
   const open_result opened = dos_open_for_reading(name);
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
-  if (opened.error != dos_error::none) {
-    look.rollback = rollback_state::unreadable;
-    look.problems.push_back(
-        layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
-    return;
-  }
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
-  const auto got = read_at(opened.handle, 0, bytes);
-  dos_close(opened.handle);
+  std::optional<std::size_t> got;
+  if (opened.error == dos_error::none) {
+    got = read_at(opened.handle, 0, bytes);
+    dos_close(opened.handle);
+  }
   if (!got) {
     look.rollback = rollback_state::unreadable;
     look.problems.push_back(
