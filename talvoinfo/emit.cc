@@ -292,52 +292,38 @@ void emit_end_list() {
 
 void emit_problems(std::span<const layout_problem> problems) {
   if (run.form == output_form::json) {
-    json_key("problems");
-    run.out += '[';
-    run.first_in_level.push_back(true);
+    emit_begin_list("problems", {}, static_cast<std::int64_t>(problems.size()));
     for (const layout_problem& p : problems) {
-      json_separator();
-      run.out += '{';
-      run.first_in_level.push_back(true);
-      json_key("name");
-      json_string(p.name);
-      json_key(p.place == problem_place::block ? "block" : "byte");
-      run.out += std::to_string(p.at);
-      json_key("text");
-      json_string(p.text);
-      run.out += '}';
-      run.first_in_level.pop_back();
+      emit_begin_item({});
+      emit_word("name", {}, p.name);
+      emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
+      emit_word("text", {}, p.text);
+      emit_end_item();
       if (run.out.size() >= flush_at) flush();
     }
-    run.out += ']';
-    run.first_in_level.pop_back();
-    json_key("sound");
-    run.out += problems.empty() ? "true" : "false";
-    return;
+    emit_end_list();
+  } else {
+    if (problems.empty()) {
+      text_label("problems");
+      run.out += "none\n";
+    }
+    for (const layout_problem& p : problems) {
+      text_label("problem");
+      run.out += place_of(p);
+      run.out += ": ";
+      run.out += p.text;
+      run.out += '\n';
+      if (run.out.size() >= flush_at) flush();
+    }
   }
-  if (problems.empty()) {
-    text_label("problems");
-    run.out += "none\n";
-  }
-  for (const layout_problem& p : problems) {
-    text_label("problem");
-    run.out += place_of(p);
-    run.out += ": ";
-    run.out += p.text;
-    run.out += '\n';
-    if (run.out.size() >= flush_at) flush();
-  }
-  text_label("sound");
-  run.out += problems.empty() ? "yes\n" : "no\n";
+  emit_flag("sound", "sound", problems.empty(), "yes", "no");
 }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
   if (run.form != output_form::json) return;
   emit_begin_file(file, {}, {});
-  json_key("error");
-  json_string(reason);
-  json_key("sound");
-  run.out += "false";
+  emit_word("error", {}, reason);
+  emit_flag("sound", {}, false, {}, {});
   emit_end_file();
 }
 
