@@ -5,6 +5,8 @@
 
 #include "dos/file.h"
 #include "dos/report.h"
+#include "formats/config_check.h"
+#include "formats/little_endian.h"
 
 namespace cfgtalvo {
 namespace {
@@ -126,19 +128,12 @@ save_outcome write_config_block() {
 }
 
 bool config_block_compatible() {
-  if (run.bytes_read != static_cast<std::int64_t>(config_block_size)) return false;
-  const auto tag = std::span(run.config).subspan(version_tag, config_version.size());
-  return std::equal(tag.begin(), tag.end(), config_version.begin(), config_version.end(),
-                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  return config_block_accepted(
+      std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read)));
 }
 
-std::uint16_t stored_partition_size() {
-  return static_cast<std::uint16_t>(run.config[partition_size] | (run.config[partition_size + 1] << 8));
-}
+std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }
 
-void store_partition_size(std::uint16_t value) {
-  run.config[partition_size] = static_cast<std::uint8_t>(value & 0xFF);
-  run.config[partition_size + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+void store_partition_size(std::uint16_t value) { put_u16(run.config, partition_size, value); }
 
 }  // namespace cfgtalvo

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "dos/console.h"
+#include "formats/config_block_layout.h"
 
 namespace cfgtalvo {
 
@@ -21,9 +22,6 @@ namespace cfgtalvo {
 // characters and the carriage return.
 inline constexpr std::uint8_t answer_max = 40;
 inline constexpr std::size_t answer_buffer_size = line_record_text + answer_max;
-
-// Drive codes: 0..15 for A..P, and this for '*'.
-inline constexpr std::uint8_t drive_star = 254;
 
 enum class answer : std::uint8_t { value, keep, invalid };
 enum class yes_no : std::uint8_t { yes, no, invalid };

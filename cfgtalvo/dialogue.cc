@@ -72,8 +72,6 @@ constexpr std::uint8_t auto_execute_typed = 1;
 constexpr std::uint8_t auto_execute_none = 0;
 constexpr std::size_t auto_execute_record_size = line_record_text + auto_execute_record_max;
 
-static_assert(error_message_file_size == file_name_part_size + file_extension_size);
-
 void print_banner() {
   dos_print_message(banner_head);
   for (const char c : config_version) dos_print_char(static_cast<std::uint8_t>(c));

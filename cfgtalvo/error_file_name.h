@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <span>
 
-namespace cfgtalvo {
+#include "formats/config_block_layout.h"
 
-inline constexpr std::size_t file_name_part_size = 8;
-inline constexpr std::size_t file_extension_size = 3;
+namespace cfgtalvo {
 
 // Packs a typed name into the 11 bytes of `field`, which are all that is
 // written; nothing past the answer is read. Up to 8 name characters, a

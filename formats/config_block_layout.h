@@ -59,7 +59,13 @@ inline constexpr std::size_t routine_file_path_length = 363;
 inline constexpr std::size_t routine_file_path_text = 364;
 
 inline constexpr std::size_t clear_screen_codes_size = 6;
-inline constexpr std::size_t error_message_file_size = 11;
+inline constexpr std::size_t file_name_part_size = 8;
+inline constexpr std::size_t file_extension_size = 3;
+inline constexpr std::size_t error_message_file_size = file_name_part_size + file_extension_size;
+
+// Drive codes: 0..last_drive for A..P, and drive_star for '*'.
+inline constexpr std::uint8_t last_drive = 15;
+inline constexpr std::uint8_t drive_star = 254;
 
 // The version CFGTALVO edits, and shows in its banner.
 inline constexpr std::string_view config_version = "5.4";

@@ -5,8 +5,6 @@
 
 namespace {
 
-std::int64_t whole_blocks_of(std::int64_t length) { return std::min<std::int64_t>(length / block_bytes, max_blocks); }
-
 void add(std::vector<layout_problem>& problems, std::string_view name, problem_place place, std::int64_t at,
          std::string text) {
   problems.push_back(layout_problem{name, place, at, std::move(text)});
@@ -40,6 +38,8 @@ void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint1
 }
 
 }  // namespace
+
+std::int64_t whole_blocks_of(std::int64_t length) { return std::min<std::int64_t>(length / block_bytes, max_blocks); }
 
 map_block_state map_block_state_of(const_block_span block, std::int32_t number) {
   map_block_state s;
@@ -93,10 +93,7 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
     add(problems, problem_uncounted_tail, problem_place::block, counted_end,
         "blocks " + number(counted_end) + " to " + number(blocks - 1) + " lie after the groups block 0 counts (" +
             number(facts.map_count) + ")");
-  if (facts.length % block_bytes != 0)
-    add(problems, problem_not_whole_blocks, problem_place::byte, facts.length / block_bytes * block_bytes,
-        "length " + number(facts.length) + " is not a whole number of blocks: " + number(facts.length % block_bytes) +
-            " bytes after the last whole block");
+  check_whole_blocks(facts.length, problems);
   if (facts.length / block_bytes > max_blocks)
     add(problems, problem_past_last_block, problem_place::block, max_blocks,
         "the file goes on past block " + number(max_blocks - 1) + ", the last a database can address");

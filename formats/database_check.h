@@ -68,6 +68,9 @@ struct database_facts {
   std::vector<map_block_state> group_starts;       // blocks 0, 512, 1024, ... inside the file
 };
 
+// The whole blocks of a file of `length` bytes, up to the last addressable one.
+std::int64_t whole_blocks_of(std::int64_t length);
+
 // How many group starts (blocks 0, 512, ...) lie inside a file of `length`
 // bytes, counting only whole blocks up to the last addressable one.
 std::int32_t group_starts_in(std::int64_t length);

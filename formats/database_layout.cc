@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "formats/little_endian.h"
 
-void put_u16(block_span block, std::size_t offset, std::uint16_t value) {
-  block[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+namespace {
 
 void build_map_block(block_span block, std::uint16_t free_count) {
   build_free_block(block);
@@ -37,9 +34,7 @@ bool is_map_block(const_block_span block) {
   return block[type_table_offset] == map_block_type && block[own_type_offset] == map_block_type;
 }
 
-std::uint16_t map_count_of(const_block_span block) {
-  return static_cast<std::uint16_t>(block[map_count_offset] | (block[map_count_offset + 1] << 8));
-}
+std::uint16_t map_count_of(const_block_span block) { return get_u16(block, map_count_offset); }
 
 void add_to_map_count(block_span block, std::int32_t maps) {
   put_u16(block, map_count_offset, static_cast<std::uint16_t>(map_count_of(block) + maps));
@@ -47,6 +42,4 @@ void add_to_map_count(block_span block, std::int32_t maps) {
 
 void set_map_count(block_span block, std::uint16_t maps) { put_u16(block, map_count_offset, maps); }
 
-std::uint16_t free_count_of(const_block_span block) {
-  return static_cast<std::uint16_t>(block[free_count_offset] | (block[free_count_offset + 1] << 8));
-}
+std::uint16_t free_count_of(const_block_span block) { return get_u16(block, free_count_offset); }

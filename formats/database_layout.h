@@ -27,16 +27,14 @@
 // of the old file changes.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "formats/block.h"
 
-inline constexpr std::int64_t block_bytes = block_size;  // for file lengths and transfer counts
 inline constexpr std::int32_t blocks_per_group = 512;
-inline constexpr std::int64_t group_bytes = blocks_per_group * static_cast<std::int64_t>(block_size);
+inline constexpr std::int64_t group_bytes = blocks_per_group * block_bytes;
 inline constexpr std::int32_t max_blocks = 2'097'152;  // what signed 32-bit byte positions can address
 inline constexpr std::int32_t max_maps = max_blocks / blocks_per_group;
 
@@ -55,10 +53,6 @@ inline constexpr std::size_t map_count_offset = 1022;
 
 inline constexpr std::uint16_t first_map_free_count = 510;  // the map block and the directory
 inline constexpr std::uint16_t later_map_free_count = 511;
-
-using block_image = std::array<std::uint8_t, block_size>;
-using block_span = std::span<std::uint8_t, block_size>;
-using const_block_span = std::span<const std::uint8_t, block_size>;
 
 // Byte position of block n (n < max_blocks).
 constexpr std::int32_t block_position(std::int32_t n) { return n * static_cast<std::int32_t>(block_size); }

@@ -2,11 +2,10 @@
 // layout find it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class problem_place : std::uint8_t { block, byte };
 
@@ -20,6 +19,5 @@ struct layout_problem {
 // A file whose length is not a whole number of blocks, in either block format.
 inline constexpr std::string_view problem_not_whole_blocks = "not_whole_blocks";
 
-inline bool has_problem(std::span<const layout_problem> problems, std::string_view name) {
-  return std::any_of(problems.begin(), problems.end(), [name](const layout_problem& p) { return p.name == name; });
-}
+// Adds problem_not_whole_blocks when `length` bytes are not a whole number of blocks.
+void check_whole_blocks(std::int64_t length, std::vector<layout_problem>& problems);

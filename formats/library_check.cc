@@ -1,21 +1,16 @@
 #include "formats/library_check.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 
-namespace {
+#include "formats/little_endian.h"
 
-using image = std::array<std::uint8_t, block_size>;
+namespace {
 
 constexpr std::size_t header_fixed_size = header_bitmap_block_at + 2;
 constexpr std::size_t prefix_zeros_at = 1;
 
 std::string number(std::int64_t n) { return std::to_string(n); }
-
-std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
 
 std::string text_at(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -47,8 +42,8 @@ void check_prefix(std::span<const std::uint8_t> head, std::uint16_t n, std::uint
   if (std::any_of(block.begin() + prefix_zeros_at, block.begin() + own_number_at,
                   [](std::uint8_t b) { return b != 0; }))
     fail("bytes 1 to 5 are not zero");
-  if (word_at(block, own_number_at) != n)
-    fail("own number is " + number(word_at(block, own_number_at)) + ", not " + number(n));
+  if (get_u16(block, own_number_at) != n)
+    fail("own number is " + number(get_u16(block, own_number_at)) + ", not " + number(n));
 }
 
 }  // namespace
@@ -63,14 +58,14 @@ bool looks_like_library(std::span<const std::uint8_t> head) {
 library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t length) {
   library_facts f;
   f.length = length;
-  f.blocks = length / static_cast<std::int64_t>(block_size);
+  f.blocks = length / block_bytes;
   if (head.size() >= header_fixed_size) {
     f.type_letter = head[type_letter_at];
-    f.own_number = word_at(head, own_number_at);
-    f.block_size_field = word_at(head, header_block_size_at);
-    f.format_constant = word_at(head, header_format_constant_at);
-    f.p_block_field = word_at(head, header_p_block_at);
-    f.bitmap_block_field = word_at(head, header_bitmap_block_at);
+    f.own_number = get_u16(head, own_number_at);
+    f.block_size_field = get_u16(head, header_block_size_at);
+    f.format_constant = get_u16(head, header_format_constant_at);
+    f.p_block_field = get_u16(head, header_p_block_at);
+    f.bitmap_block_field = get_u16(head, header_bitmap_block_at);
     f.format_letters = text_at(head, header_format_letters_at, header_format_letters.size());
     f.version = text_at(head, header_version_at, version_text.size());
   }
@@ -88,7 +83,7 @@ library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t 
 
 std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, std::int64_t length) {
   std::vector<layout_problem> problems;
-  image expected{};
+  block_image expected{};
   lay_out_header_block(expected);
   for (std::size_t i = 0; i < header_fixed_size && i < head.size(); ++i)
     if (head[i] != expected[i])
@@ -110,7 +105,7 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       if (!in_use(bitmap, n))
         problems.push_back(layout_problem{problem_own_block_free, problem_place::block, n,
                                           "the bitmap marks it free, but the file's own blocks are always in use"});
-    const std::int64_t blocks = length / static_cast<std::int64_t>(block_size);
+    const std::int64_t blocks = length / block_bytes;
     // Runs of blocks marked in use past the end, one line each.
     for (std::size_t n = static_cast<std::size_t>(std::max<std::int64_t>(blocks, 0)); n < bit_field_bits; ++n) {
       if (!in_use(bitmap, n)) continue;
@@ -125,11 +120,6 @@ std::vector<layout_problem> check_library(std::span<const std::uint8_t> head, st
       n = last;
     }
   }
-  if (length % static_cast<std::int64_t>(block_size) != 0)
-    problems.push_back(layout_problem{
-        problem_not_whole_blocks, problem_place::byte,
-        length / static_cast<std::int64_t>(block_size) * static_cast<std::int64_t>(block_size),
-        "length " + number(length) + " is not a whole number of blocks: " +
-            number(length % static_cast<std::int64_t>(block_size)) + " bytes after the last whole block"});
+  check_whole_blocks(length, problems);
   return problems;
 }

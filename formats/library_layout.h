@@ -80,12 +80,13 @@ inline constexpr std::uint8_t p_m_letter = 'M';
 inline constexpr std::size_t p_blanks_at = 14;
 inline constexpr std::size_t p_blank_count = 8;
 
-using library_block_span = std::span<std::uint8_t, block_size>;
+// The old name, for code that still spells it.
+using library_block_span = block_span;
 
 // Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
-void fill_bit_field(library_block_span block);
+void fill_bit_field(block_span block);
 
 // Each lays out its whole block, whatever `block` held before.
-void lay_out_header_block(library_block_span block);
-void lay_out_bitmap_block(library_block_span block);
-void lay_out_p_block(library_block_span block);
+void lay_out_header_block(block_span block);
+void lay_out_bitmap_block(block_span block);
+void lay_out_p_block(block_span block);

@@ -14,8 +14,6 @@ std::uint64_t get_le(std::span<const std::uint8_t> at, std::size_t width) {
   return value;
 }
 
-}  // namespace
-
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (const std::uint8_t byte : bytes) {
@@ -24,6 +22,8 @@ std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
   }
   return ~crc;
 }
+
+}  // namespace
 
 rollback_image encode_rollback_record(const rollback_record& record) {
   rollback_image image{};

@@ -39,5 +39,3 @@ rollback_image encode_rollback_record(const rollback_record& record);
 
 // The record, when `bytes` is a whole record with a good checksum.
 std::optional<rollback_record> decode_rollback_record(std::span<const std::uint8_t> bytes);
-
-std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);

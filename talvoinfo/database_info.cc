@@ -37,19 +37,21 @@ bool read_block(dos_handle file, std::int32_t n, block_image& block) {
   return got && *got == block_size;
 }
 
-bool read_facts(dos_handle file, std::int64_t length) {
+bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
   look.facts.length = length;
-  block_image block{};
-  if (!read_block(file, first_map_block, block)) return false;
-  look.facts.map_count = map_count_of(block);
-  look.facts.directory_entry = block[type_table_offset + global_directory_block];
-  if (length / block_bytes > global_directory_block) {
-    if (!read_block(file, global_directory_block, block)) return false;
-    look.facts.directory_own_type = block[own_type_offset];
+  if (head.size() < block_size) return false;
+  const const_block_span first(head.first(block_size));
+  look.facts.map_count = map_count_of(first);
+  look.facts.directory_entry = first[type_table_offset + global_directory_block];
+  if (whole_blocks_of(length) > global_directory_block) {
+    if (head.size() < (global_directory_block + 1) * block_size) return false;
+    look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   const std::int32_t starts = group_starts_in(length);
   look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
-  for (std::int32_t g = 0; g < starts; ++g) {
+  if (starts > 0) look.facts.group_starts.push_back(map_block_state_of(first, first_map_block));
+  block_image block{};
+  for (std::int32_t g = 1; g < starts; ++g) {
     const std::int32_t n = g * blocks_per_group;
     if (!read_block(file, n, block)) return false;
     look.facts.group_starts.push_back(map_block_state_of(block, n));
@@ -60,7 +62,7 @@ bool read_facts(dos_handle file, std::int64_t length) {
 // Every block that a type table calls free must be zero.
 bool verify_free_blocks(dos_handle file, std::int64_t length) {
   chunk.resize(scan_chunk);
-  const std::int64_t blocks = std::min<std::int64_t>(length / block_bytes, max_blocks);
+  const std::int64_t blocks = whole_blocks_of(length);
   if (dos_seek(file, 0).error != dos_error::none) return false;
   free_block_scan scan;
   for (std::int64_t n = 0; n < blocks;) {
@@ -84,15 +86,12 @@ void read_rollback(std::string_view path) {
   const std::string name = rollback_path(path);
   const open_result opened = dos_open_for_reading(name);
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
-  if (opened.error != dos_error::none) {
-    look.rollback = rollback_state::unreadable;
-    look.problems.push_back(
-        layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
-    return;
-  }
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
-  const auto got = read_at(opened.handle, 0, bytes);
-  dos_close(opened.handle);
+  std::optional<std::size_t> got;
+  if (opened.error == dos_error::none) {
+    got = read_at(opened.handle, 0, bytes);
+    dos_close(opened.handle);
+  }
   if (!got) {
     look.rollback = rollback_state::unreadable;
     look.problems.push_back(
@@ -174,9 +173,10 @@ void emit_rollback() {
 
 }  // namespace
 
-info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length, bool verify_free) {
+info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
+                           std::span<const std::uint8_t> head, bool verify_free) {
   look = {};
-  if (!read_facts(file, length)) return info_outcome::unreadable;
+  if (!read_facts(file, length, head)) return info_outcome::unreadable;
   look.problems = check_database(look.facts);
   if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
   read_rollback(path);

@@ -1,10 +1,12 @@
 // Shows a database file: its groups, how full it is, an unfinished
 // expansion's rollback record beside it, and every problem its checks find.
-// Reads block 0, block 1 and the first block of every group; with
-// verify_free, every block, in order, a megabyte at a time.
+// Takes block 0 and block 1 from the bytes already read to recognise the
+// file and reads the first block of every later group; with verify_free,
+// every block, in order, a megabyte at a time.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "dos/file.h"
@@ -12,6 +14,8 @@
 
 namespace talvoinfo {
 
-info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length, bool verify_free);
+// `head`: the file's first three blocks, or as much of them as it holds.
+info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
+                           std::span<const std::uint8_t> head, bool verify_free);
 
 }  // namespace talvoinfo

@@ -72,6 +72,20 @@ void text_label(std::string_view label) {
   run.out += ": ";
 }
 
+// A field starts with its key in JSON, its label for a person; one without
+// is left out of that form, and these say so.
+bool json_field(std::string_view key) {
+  if (key.empty()) return false;
+  json_key(key);
+  return true;
+}
+
+bool text_field(std::string_view label) {
+  if (label.empty()) return false;
+  text_label(label);
+  return true;
+}
+
 void visible(std::uint8_t c) {
   if (c >= 0x80) {
     run.out += "M-";
@@ -133,13 +147,10 @@ void emit_end_file() {
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
   if (run.form == output_form::json) {
-    if (key.empty()) return;
-    json_key(key);
-    run.out += std::to_string(value);
+    if (json_field(key)) run.out += std::to_string(value);
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   run.out += std::to_string(value);
   if (!unit.empty()) {
     run.out += ' ';
@@ -150,12 +161,10 @@ void emit_number(std::string_view key, std::string_view label, std::int64_t valu
 
 void emit_tenths(std::string_view key, std::string_view label, std::int64_t tenths, std::string_view unit) {
   if (run.form == output_form::json) {
-    json_key(key);
-    run.out += tenths_text(tenths);
+    if (json_field(key)) run.out += tenths_text(tenths);
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   run.out += tenths_text(tenths);
   run.out += unit;
   run.out += '\n';
@@ -163,13 +172,10 @@ void emit_tenths(std::string_view key, std::string_view label, std::int64_t tent
 
 void emit_bytes(std::string_view key, std::string_view label, std::span<const std::uint8_t> bytes) {
   if (run.form == output_form::json) {
-    if (key.empty()) return;
-    json_key(key);
-    json_string(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (json_field(key)) json_string(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   for (const std::uint8_t c : bytes) visible(c);
   run.out += '\n';
 }
@@ -180,32 +186,27 @@ void emit_word(std::string_view key, std::string_view label, std::string_view wo
 
 void emit_flag(std::string_view key, std::string_view label, bool value, std::string_view yes, std::string_view no) {
   if (run.form == output_form::json) {
-    json_key(key);
-    run.out += value ? "true" : "false";
+    if (json_field(key)) run.out += value ? "true" : "false";
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   run.out += value ? yes : no;
   run.out += '\n';
 }
 
 void emit_null(std::string_view key, std::string_view label, std::string_view shown) {
   if (run.form == output_form::json) {
-    json_key(key);
-    run.out += "null";
+    if (json_field(key)) run.out += "null";
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   run.out += shown;
   run.out += '\n';
 }
 
 void emit_codes(std::string_view key, std::string_view label, std::span<const std::uint8_t> codes, bool hex) {
   if (run.form == output_form::json) {
-    if (key.empty()) return;
-    json_key(key);
+    if (!json_field(key)) return;
     run.out += '[';
     for (std::size_t i = 0; i < codes.size(); ++i) {
       if (i != 0) run.out += ',';
@@ -214,8 +215,7 @@ void emit_codes(std::string_view key, std::string_view label, std::span<const st
     run.out += ']';
     return;
   }
-  if (label.empty()) return;
-  text_label(label);
+  if (!text_field(label)) return;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::uint8_t c = codes[i];
     if (i != 0) run.out += ' ';
@@ -292,52 +292,38 @@ void emit_end_list() {
 
 void emit_problems(std::span<const layout_problem> problems) {
   if (run.form == output_form::json) {
-    json_key("problems");
-    run.out += '[';
-    run.first_in_level.push_back(true);
+    emit_begin_list("problems", {}, static_cast<std::int64_t>(problems.size()));
     for (const layout_problem& p : problems) {
-      json_separator();
-      run.out += '{';
-      run.first_in_level.push_back(true);
-      json_key("name");
-      json_string(p.name);
-      json_key(p.place == problem_place::block ? "block" : "byte");
-      run.out += std::to_string(p.at);
-      json_key("text");
-      json_string(p.text);
-      run.out += '}';
-      run.first_in_level.pop_back();
+      emit_begin_item({});
+      emit_word("name", {}, p.name);
+      emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
+      emit_word("text", {}, p.text);
+      emit_end_item();
       if (run.out.size() >= flush_at) flush();
     }
-    run.out += ']';
-    run.first_in_level.pop_back();
-    json_key("sound");
-    run.out += problems.empty() ? "true" : "false";
-    return;
+    emit_end_list();
+  } else {
+    if (problems.empty()) {
+      text_label("problems");
+      run.out += "none\n";
+    }
+    for (const layout_problem& p : problems) {
+      text_label("problem");
+      run.out += place_of(p);
+      run.out += ": ";
+      run.out += p.text;
+      run.out += '\n';
+      if (run.out.size() >= flush_at) flush();
+    }
   }
-  if (problems.empty()) {
-    text_label("problems");
-    run.out += "none\n";
-  }
-  for (const layout_problem& p : problems) {
-    text_label("problem");
-    run.out += place_of(p);
-    run.out += ": ";
-    run.out += p.text;
-    run.out += '\n';
-    if (run.out.size() >= flush_at) flush();
-  }
-  text_label("sound");
-  run.out += problems.empty() ? "yes\n" : "no\n";
+  emit_flag("sound", "sound", problems.empty(), "yes", "no");
 }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
   if (run.form != output_form::json) return;
   emit_begin_file(file, {}, {});
-  json_key("error");
-  json_string(reason);
-  json_key("sound");
-  run.out += "false";
+  emit_word("error", {}, reason);
+  emit_flag("sound", {}, false, {}, {});
   emit_end_file();
 }
 

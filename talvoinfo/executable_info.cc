@@ -5,20 +5,16 @@
 #include <vector>
 
 #include "formats/config_check.h"
+#include "formats/little_endian.h"
 #include "talvoinfo/emit.h"
 
 namespace talvoinfo {
 
 namespace {
 
-constexpr std::uint8_t drive_star = 254;
-constexpr std::uint8_t last_drive = 15;
 constexpr std::uint8_t blank = ' ';
-constexpr std::size_t file_name_part = 8;
 
 std::span<const std::uint8_t> block;
-
-std::uint16_t word_at(std::size_t at) { return static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8)); }
 
 // As CFGTALVO shows a drive beside its question: the letter, or '*'.
 void emit_drive(std::string_view key, std::string_view label, std::size_t field) {
@@ -46,8 +42,8 @@ std::vector<std::uint8_t> error_file_name() {
     while (n > 0 && part[n - 1] == blank) --n;
     return part.first(n);
   };
-  const auto name = trimmed(field.first(file_name_part));
-  const auto extension = trimmed(field.subspan(file_name_part));
+  const auto name = trimmed(field.first(file_name_part_size));
+  const auto extension = trimmed(field.subspan(file_name_part_size));
   std::vector<std::uint8_t> shown(name.begin(), name.end());
   if (!extension.empty()) {
     shown.push_back('.');
@@ -58,7 +54,7 @@ std::vector<std::uint8_t> error_file_name() {
 
 void emit_settings() {
   emit_begin_object("settings", "settings");
-  emit_number("partition_size", "partition size", word_at(partition_size), "bytes");
+  emit_number("partition_size", "partition size", get_u16(block, partition_size), "bytes");
   emit_drive("io_drive", "I/O drive", io_drive);
   emit_bytes("routine_file_path", "routine-file pathname",
              counted(routine_file_path_length, routine_file_path_text_limit));

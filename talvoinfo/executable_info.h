@@ -1,6 +1,7 @@
 // Shows an interpreter executable's configuration block: its version tag,
 // whether CFGTALVO would edit it, and every setting as CFGTALVO shows it.
-// Reads the 512 bytes of the block and nothing else of the file.
+// Takes the 512 bytes of the block; nothing else of the file is read but
+// the first 3 KiB that tell its kind.
 #pragma once
 
 #include <cstdint>

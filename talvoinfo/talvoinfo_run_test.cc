@@ -242,8 +242,8 @@ TEST_F(talvoinfo_run, only_map_blocks_and_block_1_are_read_without_verify_free) 
   std::int64_t bytes_read = 0;
   for (const auto& r : fake_dos::trace())
     if (r.kind == fake_dos::op::read) bytes_read += r.count;
-  // The first look (three blocks), then block 0 and 1 and the eight map blocks.
-  EXPECT_EQ(std::int64_t{3 + 1 + 1 + 8} * 1024, bytes_read);
+  // The first look (three blocks, block 0 and 1 among them), then the seven later map blocks.
+  EXPECT_EQ(std::int64_t{3 + 7} * 1024, bytes_read);
 }
 
 TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
