@@ -13,7 +13,7 @@ constexpr std::uint8_t dot = '.';
 }  // namespace
 
 void pack_error_file_name(std::span<const std::uint8_t> answer,
-                          std::span<std::uint8_t, file_name_part_size + file_extension_size> field) {
+                          std::span<std::uint8_t, error_message_file_size> field) {
   std::fill(field.begin(), field.end(), blank);
   std::size_t at = 0;
   std::size_t stored = 0;

@@ -15,7 +15,6 @@ namespace cfgtalvo {
 // dot, up to 3 extension characters; whatever does not fit is dropped, and
 // a name part longer than 8 characters drops the extension too. A second
 // dot ends the extension where it stands.
-void pack_error_file_name(std::span<const std::uint8_t> answer,
-                          std::span<std::uint8_t, file_name_part_size + file_extension_size> field);
+void pack_error_file_name(std::span<const std::uint8_t> answer, std::span<std::uint8_t, error_message_file_size> field);
 
 }  // namespace cfgtalvo

@@ -80,9 +80,6 @@ inline constexpr std::uint8_t p_m_letter = 'M';
 inline constexpr std::size_t p_blanks_at = 14;
 inline constexpr std::size_t p_blank_count = 8;
 
-// The old name, for code that still spells it.
-using library_block_span = block_span;
-
 // Puts 'B' in byte 0 and 0xFF in bytes 8 to 1023; bytes 1 to 7 stay as they are.
 void fill_bit_field(block_span block);
 
