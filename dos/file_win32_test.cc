@@ -142,6 +142,24 @@ TEST(win32_open, moves_within_a_file_and_never_truncates) {
   EXPECT_EQ(std::string("\x09\0\0\0", 4), read_whole(dir / "database.dat"));
 }
 
+TEST(win32_read_at, reads_where_it_is_told_and_tells_the_whole_file_data) {
+  scratch_folder dir;
+  write_whole(dir / "f", "abcdefgh");
+  const open_result f = dos_open_for_reading(dir / "f");
+  ASSERT_EQ(dos_error::none, f.error);
+  std::array<std::uint8_t, 4> in{};
+  EXPECT_EQ(4, dos_read_at(f.handle, 1, in).count);
+  EXPECT_EQ(std::string("bcde"), std::string(in.begin(), in.end()));
+  EXPECT_EQ(2, dos_read_at(f.handle, 6, in).count);  // the file ends
+  EXPECT_EQ(0, dos_read_at(f.handle, 100, in).count);
+  const data_extent data = dos_next_data(f.handle, 2, 8);
+  EXPECT_EQ(dos_error::none, data.error);
+  EXPECT_EQ(2, data.start);
+  EXPECT_EQ(8, data.end);
+  dos_expect_scattered_reads(f.handle);
+  dos_close(f.handle);
+}
+
 TEST(win32_unnamed, appears_only_when_named_and_never_replaces) {
   scratch_folder dir;
   open_result unnamed = dos_create_unnamed(dir / "LIB.DAT");

@@ -104,8 +104,10 @@ info_outcome look_at_open(dos_handle file, std::string_view path) {
   const auto got = read_at(file, 0, run.head);
   if (!got) return unreadable(path);
   const auto start = std::span<const std::uint8_t>(run.head).first(*got);
-  if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
-    return show_database(file, path, length.count, start, run.verify_free);
+  if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size)))) {
+    const info_outcome shown = show_database(file, path, length.count, start, run.verify_free);
+    return shown == info_outcome::unreadable ? unreadable(path) : shown;
+  }
   if (looks_like_library(start)) return show_library(path, length.count, start);
   std::span<const std::uint8_t> block;
   if (length.count > config_block_offset) {

@@ -236,14 +236,77 @@ TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
   EXPECT_EQ(0u, fake_dos::open_handles());
 }
 
+std::int64_t bytes_read() {
+  std::int64_t bytes = 0;
+  for (const auto& r : fake_dos::trace())
+    if (r.kind == fake_dos::op::read_at) bytes += r.count;
+  return bytes;
+}
+
 TEST_F(talvoinfo_run, only_map_blocks_and_block_1_are_read_without_verify_free) {
   fake_dos::add_file("database.dat", new_database(8));
   EXPECT_EQ(exit_sound, run({"database.dat"}).code);
-  std::int64_t bytes_read = 0;
-  for (const auto& r : fake_dos::trace())
-    if (r.kind == fake_dos::op::read) bytes_read += r.count;
-  // The first look (three blocks, block 0 and 1 among them), then the seven later map blocks.
-  EXPECT_EQ(std::int64_t{3 + 7} * 1024, bytes_read);
+  // The first look (three blocks, block 0 and 1 among them), then the seven
+  // later map blocks, each in one positioned read.
+  EXPECT_EQ(std::int64_t{3 + 7} * 1024, bytes_read());
+  EXPECT_EQ(1u + 7u, fake_dos::count_of(fake_dos::op::read_at));
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::read) + fake_dos::count_of(fake_dos::op::seek));
+}
+
+TEST_F(talvoinfo_run, verify_free_reads_no_hole) {
+  fake_dos::add_file("database.dat", new_database(8));
+  EXPECT_EQ(exit_sound, run({"--verify-free", "database.dat"}).code);
+  // Besides the map blocks as above, the 4 KiB that holds each map block.
+  EXPECT_EQ(std::int64_t{3 + 7} * 1024 + 8 * 4096, bytes_read());
+}
+
+TEST_F(talvoinfo_run, verify_free_gives_one_verdict_whatever_holes_the_file_system_tells) {
+  bytes f = new_database(8);
+  f[513 * block_size + 1] = 1;               // beside a map block, in its stretch of data
+  f[1500 * block_size + 17] = 0x55;          // alone among holes
+  f[(8 * 512 - 1) * block_size + 1023] = 2;  // the last block
+  zero_block(f, 2048);                       // a map block that reads as a hole:
+  f[2100 * block_size] = 7;                  // its group's blocks are not checked
+  for (std::size_t n = 2561; n < 4000; n += 2) f[n * block_size + n % block_size] = 3;  // over a thousand stretches
+  fake_dos::add_file("database.dat", f);
+  fake_dos::set_hole_unit(0);
+  const outcome whole = run({"--verify-free", "database.dat"});
+  EXPECT_EQ(exit_problems, whole.code);
+  for (const char* line : {"  problem: block 513: its type table calls it free, but it is not zero\n",
+                           "  problem: block 1500: its type table calls it free, but it is not zero\n",
+                           "  problem: block 4095: its type table calls it free, but it is not zero\n",
+                           "  problem: block 3999: its type table calls it free, but it is not zero\n"})
+    EXPECT_NE(std::string::npos, whole.output.find(line)) << line;
+  EXPECT_EQ(std::string::npos, whole.output.find("block 2100")) << whole.output;
+  for (const std::size_t unit : {512, 1024, 4096, 65536}) {
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", f);
+    fake_dos::set_hole_unit(unit);
+    const outcome o = run({"--verify-free", "database.dat"});
+    EXPECT_EQ(whole.code, o.code) << unit;
+    EXPECT_TRUE(same_bytes(whole.output, o.output)) << unit;
+    EXPECT_GT(std::int64_t{8} * 512 * 1024, bytes_read()) << unit;  // holes were skipped
+  }
+}
+
+TEST_F(talvoinfo_run, a_database_that_cannot_be_read_through_is_trouble_with_its_reason) {
+  // The first stretch of data sought, its first read, a later map block's read.
+  const std::vector<std::pair<fake_dos::op, std::size_t>> failing{
+      {fake_dos::op::find_data, 0}, {fake_dos::op::read_at, 1}, {fake_dos::op::read_at, 3}};
+  for (const auto& [kind, n] : failing) {
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(2));
+    run({"--verify-free", "database.dat"});
+    const std::size_t k = *fake_dos::nth(kind, n);
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(2));
+    fake_dos::inject(k, fake_dos::fault::refuse, dos_error::read_fault);
+    const outcome o = run({"--verify-free", "database.dat"});
+    EXPECT_EQ(exit_trouble, o.code) << k;
+    EXPECT_TRUE(o.errors.starts_with("talvoinfo: database.dat: ")) << k << ": " << o.errors;
+    EXPECT_EQ("", o.output) << k;  // a person reads the reason on standard error
+    EXPECT_EQ(0u, fake_dos::open_handles());
+  }
 }
 
 TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
