@@ -20,22 +20,24 @@ constexpr block_image zero_block{};
 bool all_zero(const_block_span block) { return std::memcmp(block.data(), zero_block.data(), block_size) == 0; }
 
 // The zero entries of a type table, eight at a time, as plain talvoinfo
-// counts them in every map block. In `zero` a byte is 1 exactly when the
-// byte of the table is 0: adding 0x7F to its low seven bits carries into its
-// top bit unless they are all clear, and never into the next byte. The
-// multiplication adds the eight bytes up in the top one.
+// counts them in every map block. Adding 0x7F to a byte's low seven bits
+// carries into its top bit unless they are all clear, and never into the
+// next byte; so the top bit of ~(sum | word | 0x7F...) is set exactly for a
+// zero byte. Each byte of `lanes` counts at most 64 of them; the lanes are
+// then added in pairs, and the four pairs summed in the top 16 bits by one
+// multiplication.
 std::uint16_t zero_entries(std::span<const std::uint8_t, type_table_entries> table) {
-  static_assert(free_block_type == 0 && type_table_entries % sizeof(std::uint64_t) == 0);
+  static_assert(free_block_type == 0 && type_table_entries / sizeof(std::uint64_t) < 256);
   constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7F;
-  constexpr std::uint64_t every_byte = 0x0101'0101'0101'0101;
-  std::uint64_t zeros = 0;
+  std::uint64_t lanes = 0;
   for (std::size_t i = 0; i < table.size(); i += sizeof(std::uint64_t)) {
     std::uint64_t word = 0;
     std::memcpy(&word, table.data() + i, sizeof word);
-    const std::uint64_t zero = ~(((word & low_bits) + low_bits) | word | low_bits) >> 7;
-    zeros += (zero * every_byte) >> 56;
+    lanes += ~(((word & low_bits) + low_bits) | word | low_bits) >> 7;
   }
-  return static_cast<std::uint16_t>(zeros);
+  constexpr std::uint64_t even_bytes = 0x00FF'00FF'00FF'00FF;
+  const std::uint64_t pairs = (lanes & even_bytes) + ((lanes >> 8) & even_bytes);
+  return static_cast<std::uint16_t>((pairs * 0x0001'0001'0001'0001) >> 48);
 }
 
 void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint16_t map_count,
