@@ -178,6 +178,25 @@ TEST(win32_unnamed, a_file_closed_unnamed_leaves_nothing) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// A name the host cannot resolve, whatever its reason or lack of one, is a
+// refusal, and the file stays unnamed.
+TEST(win32_unnamed, a_name_that_cannot_be_given_is_a_refusal) {
+  scratch_folder dir;
+  std::array<wchar_t, MAX_PATH> was{};
+  GetCurrentDirectoryW(static_cast<DWORD>(was.size()), was.data());
+  ASSERT_NE(0, SetCurrentDirectoryW(dir.path.c_str()));
+  for (const char* name : {"   ", " "}) {
+    SCOPED_TRACE(std::string("'") + name + "'");
+    const open_result unnamed = dos_create_unnamed(name);
+    ASSERT_EQ(dos_error::none, unnamed.error);
+    put(unnamed.handle, "whole");
+    EXPECT_NE(dos_error::none, dos_name_file(unnamed.handle, name));
+    EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
+    EXPECT_TRUE(dir.names().empty());
+  }
+  SetCurrentDirectoryW(was.data());
+}
+
 TEST(win32_lock, a_second_handle_is_refused_until_the_first_closes) {
   scratch_folder dir;
   write_whole(dir / "DATABASE.DAT", "0123456789");
@@ -216,17 +235,31 @@ TEST(win32_report, tells_each_reason_on_one_line_of_its_own) {
   dos_open(dir / "RO.DAT");
   dos_report_last_error("RO.DAT");
   dos_report("X.DAT", "own reason");
+  EXPECT_EQ(dos_error::general_failure, refusal_from_win32(ERROR_SUCCESS));
+  dos_report_last_error("Y.DAT");
+  // Held open by another program that shares it with nobody: MS-DOS's
+  // access denied, and the reason in plain words.
+  const HANDLE holder = CreateFileW((dir.path / "HELD.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "HELD.DAT").error);
+  dos_report_last_error("HELD.DAT");
+  CloseHandle(holder);
   SetStdHandle(STD_ERROR_HANDLE, standard_error);
   CloseHandle(log);
 
   const std::string text = read_whole(dir / "ERR.TXT").value_or("");
   const std::string first = "probe: MISSING.DAT: ";
-  const std::string rest = "probe: RO.DAT: Read-only file\nprobe: X.DAT: own reason\n";
+  const std::string rest =
+      "probe: RO.DAT: Read-only file\r\nprobe: X.DAT: own reason\r\nprobe: Y.DAT: " + std::string(no_host_reason) +
+      "\r\nprobe: HELD.DAT: " + std::string(sharing_violation_reason) + "\r\n";
   ASSERT_TRUE(text.starts_with(first) && text.ends_with(rest)) << escaped(text);
-  // The system's words for a missing file, without its full stop or CR LF.
+  // The system's words for a missing file, without its full stop or its
+  // own CR LF, on a line ended as every other.
   const std::string reason = text.substr(first.size(), text.size() - first.size() - rest.size());
-  EXPECT_GT(reason.size(), 1u) << escaped(text);
-  EXPECT_TRUE(reason.ends_with('\n') && reason.find('\r') == std::string::npos && !reason.ends_with(".\n"))
+  EXPECT_GT(reason.size(), 2u) << escaped(text);
+  EXPECT_TRUE(reason.ends_with("\r\n") && reason.find_first_of("\r\n") == reason.size() - 2 &&
+              !reason.ends_with(".\r\n"))
       << escaped(text);
 }
 
