@@ -35,10 +35,8 @@ foreach(page ${TALVO_MAN_PAGES})
 endforeach()
 
 # The licence is written once, in LICENSE; the copyright file in Debian's
-# machine-readable form takes its notice and its text from there.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE talvo_license)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" talvo_notice "${talvo_license}")
-set(TALVO_COPYRIGHT ${CMAKE_MATCH_1})
+# machine-readable form takes its notice (read by release.cmake) and its
+# text from there.
 string(FIND "${talvo_license}" "Permission is hereby granted" talvo_text_start)
 if(NOT TALVO_COPYRIGHT OR talvo_text_start EQUAL -1)
   message(FATAL_ERROR "LICENSE lacks its copyright notice or its permission text")

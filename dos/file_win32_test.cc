@@ -111,6 +111,18 @@ TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
 }
 
+// Without a console, nothing says which code page other bytes were typed
+// in: they name no file.
+TEST(win32_create_new, refuses_bytes_of_no_code_page_it_knows) {
+  ASSERT_EQ(0u, GetConsoleCP());
+  scratch_folder dir;
+  const std::string name = dir.path.string() + "\\\x8ERGER.DAT";
+  EXPECT_EQ(dos_error::path_not_found, dos_create_new(name).error);
+  EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(name).error);
+  EXPECT_EQ(dos_error::path_not_found, dos_open(name).error);
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(win32_open, moves_within_a_file_and_never_truncates) {
   scratch_folder dir;
   open_result first = dos_create_new(dir / "database.dat");
