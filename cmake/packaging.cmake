@@ -105,7 +105,9 @@ if(TALVO_TESTS)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
       ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${TALVO_PROGRAMS})
+  # The Windows build's pages are linted here too, where groff runs anyway.
+  file(GLOB talvo_windows_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/windows/*.1)
   add_test(NAME install.man_lint
-    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES})
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES} ${talvo_windows_pages})
   set_tests_properties(install.man_lint PROPERTIES SKIP_RETURN_CODE 77)
 endif()
