@@ -13,7 +13,8 @@ trap 'rm -rf "$scratch"' EXIT
 if [ "$1" = --install ]; then
   "$2" --install "$3" --prefix "$scratch/release" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 else
-  (cd "$scratch" && cmake -E tar xf "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")") || { echo "FAIL: cannot unpack $1"; exit 1; }
+  zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  (cd "$scratch" && cmake -E tar xf "$zip") || { echo "FAIL: cannot unpack $1"; exit 1; }
 fi
 release=$(dirname "$(find "$scratch" -name dbmake.exe | head -n 1)")
 [ -f "$release/dbmake.exe" ] || { echo "FAIL: no dbmake.exe in the release"; exit 1; }
