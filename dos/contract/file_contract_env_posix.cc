@@ -13,8 +13,8 @@
 #include "tests/support/byte_compare.h"
 #include "tests/support/scratch_dir.h"
 
-extern "C" int __real_fsync(int fd);
-extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
+extern "C" int __real_fsync(int fd);                                     // NOLINT(bugprone-reserved-identifier)
+extern "C" ssize_t __real_write(int fd, const void* data, size_t size);  // NOLINT(bugprone-reserved-identifier)
 
 namespace {
 
@@ -24,7 +24,7 @@ bool write_fails = false;
 
 }  // namespace
 
-extern "C" int __wrap_fsync(int fd) {
+extern "C" int __wrap_fsync(int fd) {  // NOLINT(bugprone-reserved-identifier)
   if (flush_fails) {
     flush_fails = false;
     errno = EIO;
@@ -33,7 +33,7 @@ extern "C" int __wrap_fsync(int fd) {
   return __real_fsync(fd);
 }
 
-extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size) {
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size) {  // NOLINT(bugprone-reserved-identifier)
   // Standard error stays the test runner's.
   if (write_fails && fd > STDERR_FILENO) {
     write_fails = false;
