@@ -236,6 +236,9 @@ open_result dos_create_unnamed(std::string_view path) {
   const std::wstring target = host_path(path);
   // No path at all: the hidden file would go to the working directory.
   if (target.empty()) return refused(refusal_from_win32(ERROR_INVALID_NAME));
+  // Told now, as a create would, not only when the name is given at the end.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return refused(refusal_from_win32(ERROR_FILE_EXISTS));
   const std::size_t name_at = name_start(target);
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {
