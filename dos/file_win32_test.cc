@@ -73,13 +73,30 @@ TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
 // Without a console, nothing says which code page other bytes were typed
 // in: they name no file.
 TEST(win32_create_new, refuses_bytes_of_no_code_page_it_knows) {
-  ASSERT_EQ(0u, GetConsoleCP());
+  if (GetConsoleCP() != 0) GTEST_SKIP() << "run on a console";
   scratch_folder dir;
   const std::string name = dir.path.string() + "\\\x8ERGER.DAT";
   EXPECT_EQ(dos_error::path_not_found, dos_create_new(name).error);
   EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(name).error);
   EXPECT_EQ(dos_error::path_not_found, dos_open(name).error);
   EXPECT_TRUE(dir.names().empty());
+}
+
+// On a console, bytes that are not UTF-8 were typed in its input code
+// page, which the programs' UTF-8 ANSI code page would not know. Run where
+// there is a console (the console test runs it so) or one can be had.
+TEST(win32_create_new, takes_other_typed_bytes_in_the_console_code_page) {
+  const bool had_console = GetConsoleCP() != 0;
+  if (!had_console && AllocConsole() == 0) GTEST_SKIP() << "no console to be had";
+  const UINT was = GetConsoleCP();
+  ASSERT_NE(0, SetConsoleCP(850));
+  scratch_folder dir;
+  const open_result made = dos_create_new(dir.path.string() + "\\\x8ERGER.DAT");  // code page 850: "ÄRGER.DAT"
+  SetConsoleCP(was);
+  if (!had_console) FreeConsole();
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
 }
 
 // A name the host cannot resolve, whatever its reason or lack of one, is a
