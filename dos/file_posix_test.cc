@@ -108,48 +108,8 @@ TEST(dos_create_new, does_not_follow_a_dangling_link) {
   EXPECT_FALSE(read_file(dir / "target.dat").has_value());
 }
 
-TEST(dos_open, finds_a_new_file_by_its_case_and_moves_within_it) {
-  scratch_dir dir;
-  open_result first = dos_create_new(dir / "database.dat");
-  ASSERT_EQ(dos_error::none, first.error);
-  const std::array<std::uint8_t, 4> data{9, 8, 7, 6};
-  EXPECT_EQ(4, dos_write(first.handle, data).count);
-  dos_close(first.handle);
-
-  open_result again = dos_open(dir / "DATABASE.DAT");
-  ASSERT_EQ(dos_error::none, again.error);
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  EXPECT_EQ(2, dos_seek(again.handle, 2).count);
-  std::array<std::uint8_t, 8> in{};
-  EXPECT_EQ(2, dos_read(again.handle, in).count);
-  EXPECT_EQ(7, in[0]);
-  EXPECT_EQ(0, dos_read(again.handle, in).count);
-  EXPECT_EQ(-1, dos_seek(again.handle, -1).count);
-  EXPECT_EQ(dos_error::none, dos_set_length(again.handle, 1));
-  EXPECT_EQ(dos_error::none, dos_reserve(again.handle, 1, 3));
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  dos_close(again.handle);
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{9, 0, 0, 0}, *read_file(dir / "database.dat")));
-}
-
-TEST(dos_read_at, reads_where_it_is_told_and_leaves_the_position) {
-  scratch_dir dir;
-  write_file(dir / "f", bytes("abcdefgh"));
-  const open_result f = dos_open_for_reading(dir / "f");
-  ASSERT_EQ(dos_error::none, f.error);
-  EXPECT_EQ(3, dos_seek(f.handle, 3).count);
-  std::array<std::uint8_t, 4> in{};
-  EXPECT_EQ(4, dos_read_at(f.handle, 1, in).count);
-  EXPECT_EQ(std::string("bcde"), std::string(in.begin(), in.end()));
-  EXPECT_EQ(2, dos_read_at(f.handle, 6, in).count);  // the file ends
-  EXPECT_EQ(0, dos_read_at(f.handle, 100, in).count);
-  EXPECT_EQ(-1, dos_read_at(f.handle, -1, in).count);
-  EXPECT_EQ(1, dos_read(f.handle, std::span(in).first(1)).count);
-  EXPECT_EQ('d', in[0]);  // from where the seek left it
-  dos_close(f.handle);
-}
-
-TEST(dos_next_data, finds_the_data_between_holes_and_up_to_the_end_asked) {
+// A hole in the middle, which only a host's own calls can make.
+TEST(dos_next_data, finds_the_data_between_holes) {
   scratch_dir dir;
   constexpr off_t mib = 1 << 20;
   const int fd = open((dir / "f").c_str(), O_RDWR | O_CREAT, 0644);
@@ -315,16 +275,6 @@ TEST(dos_create_unnamed, appears_only_when_named_and_never_replaces) {
     EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(dir / "nodir/x.dat").error);
   }
   use_hidden_names_for_unnamed_files(false);
-}
-
-TEST(dos_remove, removes_a_file_and_refuses_what_is_not_one) {
-  scratch_dir dir;
-  write_file(dir / "a.dat", bytes("x"));
-  ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0755));
-  EXPECT_EQ(dos_error::none, dos_remove(dir / "A.DAT"));
-  EXPECT_FALSE(read_file(dir / "a.dat"));
-  EXPECT_EQ(dos_error::file_not_found, dos_remove(dir / "a.dat"));
-  EXPECT_EQ(dos_error::access_denied, dos_remove(dir / "sub"));
 }
 
 TEST(dos_is_device, tells_a_device_or_pipe_from_a_file) {
