@@ -145,7 +145,7 @@ printf '%5s %9s %10s %10s %-10s %12s %10s %12s %10s %12s %10s\n' \
 all_met=1
 for maps in "${sizes[@]}"; do
   rss_kib=$(dbmake_rss_kib "$maps")
-  best_db= best_floor= floor_by= best_dd= best_dd_1m=
+  best_db='' best_floor='' floor_by='' best_dd='' best_dd_1m=''
   for ((run = 1; run <= runs; run++)); do
     best_db=$(best_of "$(dbmake_once "$maps")" "$best_db")
     for engine_choice in "${engines[@]}"; do

@@ -13,8 +13,8 @@
  * Prints how many blocks it read and how many free blocks are not zero.
  * Plain C with the C library alone, so that it measures the system, not us.
  * The zero test is the fastest we measured, as talvoinfo's is: a comparison
- * with a zero block, about 3 times as fast here as OR-ing 64-bit words
- * (which it once did) and 15 times a byte-by-byte search. */
+ * with a zero block, about 3 times as fast here as OR-ing 64-bit words and
+ * 15 times a byte-by-byte search. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>

@@ -5,7 +5,7 @@
 # script builds with the C compiler (cc) into its scratch directory.
 #
 #   bench/talvoinfo.sh [path/to/bin]        (default: build/bin)
-#   RUNS=11 bench/talvoinfo.sh              (pairs per comparison; default 7)
+#   RUNS=25 bench/talvoinfo.sh              (pairs per comparison; default 15)
 #
 # Needs cc, GNU time at /usr/bin/time, and 4 GiB free under $TMPDIR (default
 # /tmp), where it makes its scratch directory; every file in it is removed at
@@ -35,7 +35,7 @@
 set -euo pipefail
 
 bin=$(realpath "${1:-build/bin}")
-runs=${RUNS:-7}
+runs=${RUNS:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
@@ -143,6 +143,7 @@ fi
 
 where=$(findmnt -n -o FSTYPE,SOURCE -T "$scratch" 2>/dev/null | tr -s ' ' || stat -f -c %T "$scratch")
 echo "talvoinfo: $bin/talvoinfo"
+echo "machine: $(nproc) processors, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "scratch: $scratch ($where); $runs pairs, A B A B ..., medians"
 echo
 printf '%-46s %10s %10s %8s %7s\n' comparison talvoinfo floor ratio target

@@ -1,7 +1,8 @@
 // talvoinfo on a fuzzed file: a sound database, library or executable with
 // fuzzed bytes patched in, or raw bytes; with and without --json and
-// --verify-free. It must never write, must close what it opens, and its exit
-// status must agree with the shared checks.
+// --verify-free, whose holes are told in units of 4 KiB or of a block. It
+// must never write, must close what it opens, and its exit status must agree
+// with the shared checks.
 //
 // Input: flags, patch offset, patch length, then the patch (or the raw
 // bytes).
@@ -50,6 +51,17 @@ bool checks_pass(const bytes& file) {
       .empty();
 }
 
+// Every block of a database that its type table calls free is zero, read
+// from the whole image in memory, holes and all.
+bool free_blocks_zero(const bytes& file) {
+  const std::span<const std::uint8_t> all(file);
+  if (file.size() < block_size || !is_map_block(const_block_span(all.first(block_size)))) return true;
+  free_block_scan scan;
+  std::vector<layout_problem> problems;
+  scan_free_blocks(scan, all.first(static_cast<std::size_t>(whole_blocks_of(all.size())) * block_size), 0, problems);
+  return problems.empty();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fake_dos::reset();
   fake_dos::add_file(name, file, (flags & 0x08) != 0);
+  if ((flags & 0x80) != 0) fake_dos::set_hole_unit(block_size);  // holes of one block, not of 4 KiB
   std::vector<std::string_view> arguments;
   if ((flags & 0x10) != 0) arguments.push_back("--json");
   const bool verify = (flags & 0x20) != 0;
@@ -96,5 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK((code == exit_trouble) == !fake_dos::errors().empty());
   if (code != exit_trouble && !verify) FUZZ_CHECK((code == exit_sound) == checks_pass(file));
   if (code == exit_sound) FUZZ_CHECK(checks_pass(file));
+  // Skipping what the file system calls holes gives the verdict reading every byte gives.
+  if (code != exit_trouble && verify) FUZZ_CHECK((code == exit_sound) == (checks_pass(file) && free_blocks_zero(file)));
   return 0;
 }

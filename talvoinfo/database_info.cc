@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
 constexpr std::string_view problem_rollback_unreadable = "rollback_record_unreadable";
 constexpr std::size_t scan_chunk = 1024 * 1024;
-// The host copies into a buffer that starts on a page several times faster
-// than into one that does not.
+// The host copies into a buffer that starts on a page faster than into one
+// that does not: by a quarter on some machines, several times on others.
 constexpr std::size_t page_bytes = 4096;
 // How many stretches of data are found before any of them is read: found
 // first, so that reading cannot bring holes into the cache, where the host
