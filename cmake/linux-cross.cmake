@@ -1,7 +1,14 @@
 # Shared by the Linux cross toolchains (linux-i686.cmake, linux-s390x.cmake):
 # Debian's cross compilers for TALVO_CROSS_TRIPLET, what they build run under
-# qemu-user (TALVO_QEMU).
+# qemu-user (TALVO_QEMU). Given on the command line, the two name any other
+# architecture: -DTALVO_CROSS_TRIPLET=aarch64-linux-gnu
+# -DTALVO_QEMU=qemu-aarch64-static --toolchain cmake/linux-cross.cmake.
+if(NOT TALVO_CROSS_TRIPLET OR NOT TALVO_QEMU)
+  message(FATAL_ERROR "linux-cross.cmake needs TALVO_CROSS_TRIPLET and TALVO_QEMU")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
+# CMake's test builds read this file again, and need the two too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TALVO_CROSS_TRIPLET TALVO_QEMU)
 
 set(CMAKE_C_COMPILER ${TALVO_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${TALVO_CROSS_TRIPLET}-g++)
