@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,6 +236,47 @@ TEST(dos_lock, one_run_at_a_time_over_the_same_bytes) {
   dos_close(first.handle);
   EXPECT_EQ(dos_error::none, dos_lock(second.handle, 0, 0));
   dos_close(second.handle);
+}
+
+// flock(1), as a backup script runs it, and the programs keep off each other.
+TEST(dos_lock, an_exclusive_flock_holds_a_run_off_and_a_run_holds_it_off) {
+  scratch_dir dir;
+  write_file(dir / "db.dat", std::vector<std::uint8_t>(4096, 0));
+  const int backup = open((dir / "db.dat").c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(backup, LOCK_EX | LOCK_NB));
+  const open_result run = dos_open(dir / "db.dat");
+  ASSERT_EQ(dos_error::none, run.error);
+  EXPECT_EQ(dos_error::lock_violation, dos_lock(run.handle, 0, 0));
+  EXPECT_EQ("held by another program's flock lock\n", last_reason());
+  ASSERT_EQ(0, flock(backup, LOCK_UN));
+  EXPECT_EQ(dos_error::none, dos_lock(run.handle, 0, 0));
+  EXPECT_NE(0, flock(backup, LOCK_EX | LOCK_NB));
+  EXPECT_EQ(EWOULDBLOCK, errno);
+  dos_close(run.handle);
+  EXPECT_EQ(0, flock(backup, LOCK_EX | LOCK_NB));
+  close(backup);
+}
+
+TEST(dos_test_lock, sees_another_handles_lock_from_a_reading_handle_and_takes_none) {
+  scratch_dir dir;
+  write_file(dir / "TALVO.EXE", std::vector<std::uint8_t>(30000, 0));
+  const open_result reader = dos_open_for_reading(dir / "TALVO.EXE");
+  ASSERT_EQ(dos_error::none, reader.error);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  const open_result editor = dos_open(dir / "TALVO.EXE");
+  ASSERT_EQ(dos_error::none, editor.error);
+  ASSERT_EQ(dos_error::none, dos_lock(editor.handle, 26892, 512));  // as cfgtalvo locks its block
+  EXPECT_EQ(dos_error::lock_violation, dos_test_lock(reader.handle, 0, 0));
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 26892));  // before the block
+  EXPECT_EQ(dos_error::none, dos_test_lock(editor.handle, 0, 0));      // its own lock
+  dos_close(editor.handle);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  // Asking left no lock behind: a writer still gets one.
+  const open_result writer = dos_open(dir / "TALVO.EXE");
+  ASSERT_EQ(dos_error::none, writer.error);
+  EXPECT_EQ(dos_error::none, dos_lock(writer.handle, 0, 0));
+  dos_close(writer.handle);
+  dos_close(reader.handle);
 }
 
 // A file made unnamed, whether by O_TMPFILE or under a hidden name, appears
