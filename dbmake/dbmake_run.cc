@@ -148,7 +148,7 @@ step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
     dos_write_text(not_regular);
-    dos_report(database_name, "not a regular file");
+    dos_report(database_name, not_regular_file_reason);
     return step::stop;
   }
   // One run at a time: the length and block 0 are read under the lock, and
