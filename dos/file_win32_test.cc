@@ -194,6 +194,27 @@ TEST(win32_lock, a_second_handle_is_refused_until_the_first_closes) {
   dos_close(second.handle);
 }
 
+TEST(win32_lock, a_reader_sees_another_handles_lock_and_leaves_none) {
+  scratch_folder dir;
+  write_whole(dir / "TALVO.EXE", std::string(30000, 'x'));
+  const open_result reader = dos_open_for_reading(dir / "TALVO.EXE");
+  const open_result editor = dos_open(dir / "TALVO.EXE");
+  ASSERT_EQ(dos_error::none, reader.error);
+  ASSERT_EQ(dos_error::none, editor.error);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  ASSERT_EQ(dos_error::none, dos_lock(editor.handle, 26892, 512));  // as cfgtalvo locks its block
+  EXPECT_EQ(dos_error::lock_violation, dos_test_lock(reader.handle, 0, 0));
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 26892));  // before the block
+  dos_close(editor.handle);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  // The shared lock it asked with is let go: a writer still gets its own.
+  const open_result writer = dos_open(dir / "TALVO.EXE");
+  ASSERT_EQ(dos_error::none, writer.error);
+  EXPECT_EQ(dos_error::none, dos_lock(writer.handle, 0, 0));
+  dos_close(writer.handle);
+  dos_close(reader.handle);
+}
+
 TEST(win32_device, the_null_device_is_a_device) {
   const open_result null_device = dos_open("NUL");
   ASSERT_EQ(dos_error::none, null_device.error);
