@@ -95,8 +95,9 @@ dos_error dos_remove(std::string_view path);
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
 
 // Whether another handle holds a lock on any of those bytes (as dos_lock
-// counts them) that would keep a writer off, without taking one: gives
+// counts them) that would keep a writer off, leaving none held: gives
 // lock_violation when it does. Works on a handle open for reading only.
+// (Windows cannot ask without locking: a shared lock is taken and let go.)
 dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
 
 // Creates a new file with no name yet, open for reading and writing, in the

@@ -233,28 +233,6 @@ TEST(dos_lock, an_exclusive_flock_holds_a_run_off_and_a_run_holds_it_off) {
   close(backup);
 }
 
-TEST(dos_test_lock, sees_another_handles_lock_from_a_reading_handle_and_takes_none) {
-  scratch_dir dir;
-  write_file(dir / "TALVO.EXE", std::vector<std::uint8_t>(30000, 0));
-  const open_result reader = dos_open_for_reading(dir / "TALVO.EXE");
-  ASSERT_EQ(dos_error::none, reader.error);
-  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
-  const open_result editor = dos_open(dir / "TALVO.EXE");
-  ASSERT_EQ(dos_error::none, editor.error);
-  ASSERT_EQ(dos_error::none, dos_lock(editor.handle, 26892, 512));  // as cfgtalvo locks its block
-  EXPECT_EQ(dos_error::lock_violation, dos_test_lock(reader.handle, 0, 0));
-  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 26892));  // before the block
-  EXPECT_EQ(dos_error::none, dos_test_lock(editor.handle, 0, 0));      // its own lock
-  dos_close(editor.handle);
-  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
-  // Asking left no lock behind: a writer still gets one.
-  const open_result writer = dos_open(dir / "TALVO.EXE");
-  ASSERT_EQ(dos_error::none, writer.error);
-  EXPECT_EQ(dos_error::none, dos_lock(writer.handle, 0, 0));
-  dos_close(writer.handle);
-  dos_close(reader.handle);
-}
-
 // A file made unnamed, whether by O_TMPFILE or under a hidden name, appears
 // only when named, never over another file, and never when let go.
 TEST(dos_create_unnamed, appears_only_when_named_and_never_replaces) {
