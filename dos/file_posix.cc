@@ -14,6 +14,7 @@
 #include "dos/file.h"
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/path_posix.h"
 #include "dos/start_up_posix.h"
 

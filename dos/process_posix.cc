@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "dos/large_file_posix.h"
 #include "dos/process.h"
 
 // Console output is written unbuffered, so nothing is left to flush here;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
 
