@@ -13,6 +13,7 @@
 #include "dos/file.h"
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
+#include "dos/name_rules.h"
 #include "dos/path_posix.h"
 #include "dos/start_up_posix.h"
 
@@ -77,6 +78,15 @@ open_result open_host(const std::string& host_path, int flags) {
       return open_result{dos_handle::none, refusal};
     }
   }
+  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+}
+
+open_result open_host_for_reading(const std::string& host_path) {
+  // A FIFO with no writer would hold the open for ever; once open, reads
+  // wait as usual.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return open_result{static_cast<dos_handle>(fd), dos_error::none};
 }
 
@@ -145,13 +155,14 @@ open_result dos_open(std::string_view path) {
 open_result dos_open_for_reading(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
-  const std::string& host_path = resolved.path;
-  // A FIFO with no writer would hold the open for ever; once open, reads
-  // wait as usual.
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+  return open_host_for_reading(resolved.path);
+}
+
+open_result dos_open_host_path_for_reading(std::string_view host_path) {
+  // A zero byte would end the name early and name another file.
+  if (host_path.find('\0') != std::string_view::npos)
+    return open_result{dos_handle::none, refusal_with_reason(dos_error::path_not_found, refused_name_reason)};
+  return open_host_for_reading(std::string(host_path));
 }
 
 open_result dos_create_new(std::string_view path) {
