@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "dos/console_device.h"
+#include "dos/report.h"
 #include "dos/start_up_posix.h"
 
 namespace {
@@ -22,6 +24,14 @@ namespace {
 struct termios saved_settings {};
 volatile sig_atomic_t settings_changed = 0;
 bool line_open = false;  // the last byte written to the console was no line feed
+bool output_lost = false;
+int lost_output_errno = 0;  // the first failed write's, 0 for a write that moved nothing
+
+void note_lost_output(int host_errno) {
+  if (output_lost) return;
+  output_lost = true;
+  lost_output_errno = host_errno;
+}
 
 void restore_terminal() {
   if (settings_changed != 0) {
@@ -42,6 +52,7 @@ void restore_and_reraise(int signal_number) {
 void end_open_line() {
   static constexpr char line_break[] = {'\r', '\n'};
   if (line_open && isatty(STDOUT_FILENO) == 1) console_device_write(std::string_view(line_break, 2));
+  line_open = false;
 }
 
 }  // namespace
@@ -65,7 +76,11 @@ void console_device_write(std::string_view bytes) {
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the console is gone; nothing is left to tell
+    if (n <= 0) {
+      // The run goes on, its file's guarantees with it; the exit tells.
+      note_lost_output(n < 0 ? errno : 0);
+      return;
+    }
     done += static_cast<std::size_t>(n);
     line_open = bytes[done - 1] != '\n';
   }
@@ -96,3 +111,12 @@ void console_device_begin_line() {
 }
 
 void console_device_end_line() { restore_terminal(); }
+
+bool close_standard_output() {
+  end_open_line();
+  // A file system that writes back at the close tells a lost write only there.
+  if (close(STDOUT_FILENO) != 0 && errno != EINTR) note_lost_output(errno);
+  if (!output_lost) return true;
+  dos_report("standard output", lost_output_errno != 0 ? std::strerror(lost_output_errno) : "write cut short");
+  return false;
+}

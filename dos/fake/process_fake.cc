@@ -41,6 +41,9 @@ void dos_start_up(std::string_view program) { fake_dos::state().program = std::s
 
 void dos_exit(int code) { throw fake_dos::exit_called{code}; }
 
+// The fake's console never loses a byte.
+void dos_set_lost_output_status(int) {}
+
 void dos_defer_breaks() {
   auto& s = fake_dos::state();
   if (s.deferring_breaks) return;
