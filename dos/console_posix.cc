@@ -49,13 +49,15 @@ void restore_and_reraise(int signal_number) {
   std::raise(signal_number);
 }
 
+}  // namespace
+
 void end_open_line() {
   static constexpr char line_break[] = {'\r', '\n'};
   if (line_open && isatty(STDOUT_FILENO) == 1) console_device_write(std::string_view(line_break, 2));
   line_open = false;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 void install_terminal_restorers() {
   static bool installed = false;

@@ -193,7 +193,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, ended_early_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -210,7 +213,10 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, cut_short_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};

@@ -184,7 +184,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
       last_refusal();
       break;
     }
-    if (got == 0) break;
+    if (got == 0) {
+      refusal_with_reason(dos_error::none, ended_early_reason);
+      break;
+    }
     done += got;
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -202,7 +205,10 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
       refusal_from_win32(code);
       break;
     }
-    if (written == 0) break;
+    if (written == 0) {
+      refusal_with_reason(dos_error::none, cut_short_reason);
+      break;
+    }
     done += written;
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};

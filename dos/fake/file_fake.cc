@@ -463,6 +463,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   if (n > 0) std::memcpy(buffer.data(), bytes.data() + h->position, static_cast<std::size_t>(n));
   h->position += n;
   finish(dos_error::none);
+  if (n < static_cast<std::int64_t>(buffer.size())) {
+    note_refusal(dos_error::none);
+    state().last_reason = ended_early_reason;
+  }
   return io_result{n, dos_error::none};
 }
 

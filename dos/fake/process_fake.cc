@@ -69,3 +69,5 @@ void dos_report_last_error(std::string_view file) {
 }
 
 void dos_report(std::string_view file, std::string_view reason) { error_line(file, reason); }
+
+bool dos_reason_told() { return !fake_dos::state().errors.empty(); }
