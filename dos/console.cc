@@ -10,6 +10,22 @@
 
 namespace {
 
+// The console's last line as written so far: the question a line input
+// waits under, to be shown again after a stop.
+std::string open_line;
+constexpr std::size_t open_line_kept = 512;
+
+void show(std::string_view bytes) {
+  console_device_write(bytes);
+  const auto line_feed = bytes.rfind('\n');
+  if (line_feed != std::string_view::npos) {
+    open_line.assign(bytes.substr(line_feed + 1));
+  } else {
+    open_line.append(bytes);
+  }
+  if (open_line.size() > open_line_kept) open_line.erase(0, open_line.size() - open_line_kept);
+}
+
 std::string with_crlf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -26,23 +42,29 @@ line_outcome edit_line(std::span<std::uint8_t> record, std::string_view line_end
   line_editor editor;
   line_editor_start(editor, record, console_device_is_terminal());
   console_device_begin_line();
+  const std::string question = open_line;
   std::string echo;
   edit_step step = edit_step::more;
   while (step == edit_step::more) {
     const int byte = console_device_read_byte();
+    if (byte == console_resumed) {
+      const auto typed = editor.record.subspan(line_record_text, editor.count);
+      show("\r" + question + std::string(typed.begin(), typed.end()));
+      continue;
+    }
     if (byte < 0) {
       step = editor.any_input ? edit_step::done : edit_step::end_of_input;
       break;
     }
     step = line_editor_feed(editor, static_cast<std::uint8_t>(byte), echo);
-    console_device_write(echo);
+    show(echo);
     echo.clear();
   }
   console_device_end_line();
   if (step == edit_step::end_of_input) return line_outcome::end_of_input;
   line_editor_finish(editor, echo);
   if (step == edit_step::too_long) return line_outcome::too_long;  // the line did not end here
-  console_device_write(line_end);
+  show(line_end);
   return line_outcome::line;
 }
 
@@ -64,11 +86,11 @@ plain_line read_typed_plain_line(std::span<char> line) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) { console_device_write(message.substr(0, message.find('$'))); }
+void dos_print_message(std::string_view message) { show(message.substr(0, message.find('$'))); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);
-  console_device_write(std::string_view(&byte, 1));
+  show(std::string_view(&byte, 1));
 }
 
 line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
@@ -76,7 +98,7 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
   return edit_line(record, std::string_view(&enter_echo, 1));
 }
 
-void dos_write_text(std::string_view text) { console_device_write(with_crlf(text)); }
+void dos_write_text(std::string_view text) { show(with_crlf(text)); }
 
 void dos_write_text_number(std::string_view format, std::int32_t value) {
   std::string text(format);
@@ -114,4 +136,4 @@ plain_line dos_read_plain_line(std::span<char> line) {
   return result;
 }
 
-void dos_write_bytes(std::string_view bytes) { console_device_write(bytes); }
+void dos_write_bytes(std::string_view bytes) { show(bytes); }
