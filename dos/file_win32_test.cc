@@ -194,8 +194,12 @@ TEST(win32_lock, a_second_handle_is_refused_until_the_first_closes) {
   dos_close(second.handle);
 }
 
+// A typed MS-DOS name never reaches the device, as on Linux; a host path,
+// as talvoinfo's operands are, does.
 TEST(win32_device, the_null_device_is_a_device) {
-  const open_result null_device = dos_open("NUL");
+  EXPECT_EQ(dos_error::path_not_found, dos_open("NUL").error);
+  EXPECT_EQ(dos_error::path_not_found, dos_create_new("nul.dat").error);
+  const open_result null_device = dos_open_host_path_for_reading("NUL");
   ASSERT_EQ(dos_error::none, null_device.error);
   EXPECT_TRUE(dos_is_device(null_device.handle));
   dos_close(null_device.handle);
