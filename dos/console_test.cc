@@ -344,6 +344,8 @@ TEST(console_terminal, a_typed_plain_line_is_edited_as_every_answer_is) {
        "\x1b[D1x\x7f"
        "2\n123456; rm x\n");
   const std::string screen = screen_of(s);
-  // The terminal turns the echo's CR LF into CR CR LF.
-  EXPECT_TRUE(screen.ends_with("12\r\r\n123\a\a\a\a\a\a\a\a\a\r\r\n[lines][12][123]")) << escaped(screen);
+  // Keys that come before the line's own editing begins are edited by the
+  // terminal, so only the second line's echo is certain. The terminal turns
+  // its CR LF into CR CR LF.
+  EXPECT_TRUE(screen.ends_with("123\a\a\a\a\a\a\a\a\a\r\r\n[lines][12][123]")) << escaped(screen);
 }

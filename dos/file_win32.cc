@@ -122,12 +122,17 @@ bool set_delete_on_close(HANDLE handle, bool remove) {
 // Renames the open file; never replaces what `target` already names.
 bool rename_without_replacing(HANDLE handle, const std::wstring& target) {
   std::wstring full(MAX_PATH, L'\0');
+  SetLastError(ERROR_SUCCESS);
   DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
     full.resize(length);
     length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   }
-  if (length == 0) return false;
+  if (length == 0) {
+    // A name of blanks only has no full path, and Wine gives no code for it.
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   full.resize(length);
   const std::size_t name_bytes = full.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes, 0);
@@ -264,6 +269,11 @@ open_result dos_create_unnamed(std::string_view path) {
   const dos_path judged_target = judged(path);
   if (judged_target.error != dos_error::none) return refused(judged_target.error);
   const std::wstring& target = judged_target.host;
+  // No path at all: the hidden file would go to the working directory.
+  if (target.empty()) return refused(refusal_from_win32(ERROR_INVALID_NAME));
+  // Told now, as a create would, not only when the name is given at the end.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return refused(refusal_from_win32(ERROR_FILE_EXISTS));
   const std::size_t name_at = name_start(target);
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {

@@ -34,6 +34,7 @@ failures=0
 # --- folder set-ups, run in the folder
 nothing() { :; }
 one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
+three_map_database() { printf '3\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
 zero_block_0() { head -c 1024 /dev/zero >database.dat; }
@@ -130,6 +131,8 @@ dialogue() {
 dialogue dbmake "a new database of 1 map" nothing '1\n'
 dialogue dbmake "a new database of 2 maps, CR LF answer" nothing '2\r\n'
 dialogue dbmake "an expansion" one_map_database '2\n'
+# The space reserved must follow from the length the file has, not one map's.
+dialogue dbmake "an expansion of several maps by one" three_map_database '1\n'
 dialogue dbmake "a read-only database is refused" read_only_database '1\n'
 dialogue dbmake "a file of part blocks is refused" ragged_database '1\n'
 dialogue dbmake "a file without a map block is refused" zero_block_0 '1\n'
@@ -173,6 +176,23 @@ for name in 'a+b.dat' 'a,b.dat' 'a;b.dat' 'a=b.dat' '[x].dat' 'x].dat' 'a:b.dat'
 done
 for name in 'TALVO.EXE.' 'talvo.exe ' 'NUL' 'con.exe'; do
   dialogue cfgtalvo "the name [$name]" executable_here "$name\n\n"
+done
+
+# Whatever the name rules make of a name of blanks only, Windows must never
+# report a library that is not on disk.
+for name in ' ' '   '; do
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/wine"
+  input="y\\n$name\\n"
+  size_limit=
+  run_side wine "$run" "$win_bin/libinit.exe"
+  if [ "$(cat "$base/wine.status")" = 0 ] || [ -n "$(ls -A "$base/wine")" ]; then
+    failures=$((failures + 1))
+    echo "FAIL libinit: a name of ${#name} blank(s): exit status $(cat "$base/wine.status"), files [$(ls -A "$base/wine")]"
+  else
+    echo "ok   libinit: a name of ${#name} blank(s) is refused, nothing made"
+  fi
 done
 
 echo "$((cases - failures)) of $cases dialogues the same on Wine as on Linux"
