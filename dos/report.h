@@ -13,10 +13,6 @@ void dos_report_last_error(std::string_view file);
 // Tells `reason`, one of the program's own.
 void dos_report(std::string_view file, std::string_view reason);
 
-// Standard input ended (closed, exhausted, Control-D) while a question
-// waited: the run ends there, with nothing done.
-inline void dos_report_input_ended() { dos_report("standard input", "ended before the dialogue was done"); }
-
 // Whether a reason has been told in this process.
 bool dos_reason_told();
 
@@ -26,6 +22,10 @@ bool dos_reason_told();
 inline void dos_report_declined(std::string_view what) {
   if (!dos_reason_told()) dos_report("standard input", what);
 }
+
+// Standard input ended (closed, exhausted, Control-D) while a question
+// waited: the run ends there, with nothing done; told as a choice is.
+inline void dos_report_input_ended() { dos_report_declined("ended before the dialogue was done"); }
 
 // A script's answer longer than its question's `limit`: the run ends at it,
 // and this is the one way that is told.
