@@ -50,7 +50,7 @@ constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld bl
 constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
 
-constexpr std::string_view answers = "standard input";
+constexpr std::string_view standard_input = "standard input";  // where the answers come from
 
 constexpr std::size_t answer_capacity = 63;
 // What signed 32-bit byte positions reach: a file this long is full.
@@ -250,12 +250,12 @@ step ask_count() {
   }
   const std::string_view answer(run.answer_line.data());  // a zero byte ends the answer
   if (answer.empty()) {
-    dos_report(answers, "no number of maps given");
+    dos_report(standard_input, "no number of maps given");
     return step::stop;
   }
   run.maps_asked = parse_count(answer);
   if (run.maps_asked < 1) {
-    dos_report(answers, "\"" + std::string(answer) + "\" is not a number of maps (1 or more)");
+    dos_report(standard_input, "\"" + std::string(answer) + "\" is not a number of maps (1 or more)");
     return step::stop;
   }
   if (run.maps_asked > maps_that_fit()) {

@@ -4,11 +4,11 @@
 // console's own echo and editing; the terminal's settings are put back after
 // each line and on every way out, a break or a kill included, and while the
 // process is stopped (Ctrl-Z): once it is continued, the line's settings are
-// made again from the terminal's settings then, and the line is shown again. A run whose
-// last line on a terminal was left open (a closing message without a line
-// break, an answer's bare carriage return) gets a line break at exit, so the
-// shell's prompt starts on a line of its own; pipes and files get exactly
-// the program's bytes.
+// made again from the terminal's settings then, and the line is shown again.
+// A run whose last line on a terminal was left open (a closing message
+// without a line break, an answer's bare carriage return) gets a line break
+// at exit, so the shell's prompt starts on a line of its own; pipes and
+// files get exactly the program's bytes.
 #include <termios.h>
 #include <unistd.h>
 
