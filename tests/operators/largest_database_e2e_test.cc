@@ -74,8 +74,10 @@ TEST(largest_database, is_made_grown_to_4096_maps_refuses_more_and_is_sound) {
 
   const program_run refused = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, refused.exit_code);
-  EXPECT_TRUE(same_bytes(title + exists(2097152) + warning + expand_prompt + too_many_maps(0), refused.output));
-  EXPECT_EQ("", refused.errors);
+  // Full: told before the count is asked for.
+  EXPECT_TRUE(same_bytes(title + exists(2097152) + database_full, refused.output));
+  EXPECT_EQ("dbmake: database.dat: full: it holds 2097152 blocks of the 2097152 that 32-bit positions reach\n",
+            refused.errors);
   EXPECT_EQ(largest, length_of(database));
 
   std::vector<std::uint8_t> first = map_block(510);
