@@ -72,6 +72,12 @@ step open_executable(std::string_view path) {
     dos_report_last_error(path);
     return step::stop;
   }
+  // A device or a pipe is no executable, whatever it reads as.
+  if (dos_is_device(opened.handle)) {
+    dos_report(path, not_regular_file_reason);
+    dos_close(opened.handle);
+    return step::stop;
+  }
   // One run at a time: a second save would silently undo the first.
   if (dos_lock(opened.handle, config_block_offset, config_block_size) != dos_error::none) {
     dos_report_last_error(path);
@@ -130,6 +136,23 @@ save_outcome write_config_block() {
 bool config_block_compatible() {
   return config_block_accepted(
       std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read)));
+}
+
+void report_refused_block() {
+  const auto block = std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read));
+  const auto tag = version_tag_of(block);
+  if (tag.size() < config_version.size()) {
+    dos_report(run.executable_path, "the file ends before the configuration block's version tag");
+    return;
+  }
+  const std::string_view tag_text(reinterpret_cast<const char*>(tag.data()), tag.size());
+  if (tag_text != config_version) {
+    dos_report(run.executable_path,
+               "version tag \"" + std::string(tag_text) + "\", not \"" + std::string(config_version) + "\"");
+    return;
+  }
+  dos_report(run.executable_path, "the file ends " + std::to_string(block.size()) +
+                                      " bytes into the configuration block of " + std::to_string(config_block_size));
 }
 
 std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }

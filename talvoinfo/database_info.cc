@@ -11,6 +11,7 @@
 #include "formats/rollback_record.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
+#include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
 
@@ -29,7 +30,7 @@ constexpr std::size_t page_bytes = 4096;
 constexpr std::size_t extent_batch = 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, torn, unreadable };
+enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, unreadable };
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -37,6 +38,10 @@ struct look_state {
   std::vector<layout_problem> problems;
   rollback_state rollback = rollback_state::none;
   rollback_record record;
+  bool in_use = false;
+  // Where a read failed: refused by the host, or the file ended there.
+  std::int64_t failed_at = 0;
+  bool read_refused = false;
 };
 
 look_state look;
@@ -44,9 +49,16 @@ look_state look;
 alignas(page_bytes) std::array<std::uint8_t, scan_chunk> chunk;
 std::array<data_extent, extent_batch> extents;
 
+bool read_failed(std::int64_t at, bool refused) {
+  look.failed_at = at;
+  look.read_refused = refused;
+  return false;
+}
+
 bool read_block(dos_handle file, std::int32_t n, block_image& block) {
   const auto got = read_at(file, block_position(n), block);
-  return got && *got == block_size;
+  if (got && *got == block_size) return true;
+  return read_failed(std::int64_t{block_position(n)} + static_cast<std::int64_t>(got.value_or(0)), !got);
 }
 
 bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
@@ -56,7 +68,8 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
   look.facts.map_count = map_count_of(first);
   look.facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(length) > global_directory_block) {
-    if (head.size() < (global_directory_block + 1) * block_size) return false;
+    if (head.size() < (global_directory_block + 1) * block_size)
+      return read_failed(static_cast<std::int64_t>(head.size()), false);
     look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   const std::int32_t starts = group_starts_in(length);
@@ -79,7 +92,10 @@ std::optional<std::span<const data_extent>> find_data(dos_handle file, std::int6
   std::size_t found = 0;
   while (found < extents.size() && from < end) {
     const data_extent data = dos_next_data(file, from, end);
-    if (data.error != dos_error::none) return std::nullopt;
+    if (data.error != dos_error::none) {
+      read_failed(from, true);
+      return std::nullopt;
+    }
     if (data.start >= data.end) break;
     const std::int64_t start = data.start / block_bytes * block_bytes;
     const std::int64_t stop = std::min(end, (data.end + block_bytes - 1) / block_bytes * block_bytes);
@@ -97,7 +113,7 @@ bool scan_data(dos_handle file, std::int64_t from, std::int64_t to, free_block_s
   while (from < to) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, scan_chunk));
     const auto got = read_at(file, from, std::span(chunk).first(want));
-    if (!got || *got != want) return false;
+    if (!got || *got != want) return read_failed(from + static_cast<std::int64_t>(got.value_or(0)), !got);
     scan_free_blocks(scan, std::span(chunk).first(want), block_of(from), look.problems);
     from += static_cast<std::int64_t>(want);
   }
@@ -140,7 +156,7 @@ std::string rollback_path(std::string_view path) {
 
 void read_rollback(std::string_view path) {
   const std::string name = rollback_path(path);
-  const open_result opened = dos_open_for_reading(name);
+  const open_result opened = dos_open_host_path_for_reading(name);  // beside a host path, a host path
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
   std::optional<std::size_t> got;
@@ -159,8 +175,17 @@ void read_rollback(std::string_view path) {
     look.rollback = rollback_state::torn;
     return;
   }
-  look.rollback = rollback_state::unfinished;
   look.record = *decoded;
+  look.rollback = rollback_state::unfinished;
+}
+
+// A record that no run holds the lock of is an unfinished run's.
+void judge_rollback() {
+  if (look.rollback != rollback_state::unfinished) return;
+  if (look.in_use) {
+    look.rollback = rollback_state::in_progress;
+    return;
+  }
   look.problems.push_back(layout_problem{
       problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
       "an unfinished expansion's rollback record is beside it: the next dbmake run puts the file back to " +
@@ -208,8 +233,10 @@ void emit_rollback() {
       emit_null("rollback", "rollback record", "none");
       return;
     case rollback_state::unfinished:
+    case rollback_state::in_progress:
       emit_begin_object("rollback", "rollback record");
-      emit_word("state", "state", "unfinished expansion");
+      emit_word("state", "state",
+                look.rollback == rollback_state::in_progress ? "expansion in progress" : "unfinished expansion");
       emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
       emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
       emit_end_object();
@@ -230,17 +257,22 @@ void emit_rollback() {
 }  // namespace
 
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
-                           std::span<const std::uint8_t> head, bool verify_free) {
+                           std::span<const std::uint8_t> head, bool verify_free, bool in_use) {
   look = {};
   // Reading every block first leaves the map blocks in the cache for
   // read_facts, rather than fetching them one by one from the disk first.
-  if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
-  if (!read_facts(file, length, head)) return info_outcome::unreadable;
+  if (verify_free && !verify_free_blocks(file, length)) return unreadable_at(path, look.failed_at, look.read_refused);
+  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
   const std::vector<layout_problem> layout = check_database(look.facts);
   look.problems.insert(look.problems.begin(), layout.begin(), layout.end());
   read_rollback(path);
+  // A run that began after the file was opened holds the lock as long as
+  // its record is there, so it is asked again once the record is read.
+  look.in_use = in_use || held_by_another_run(file);
+  judge_rollback();
 
   emit_begin_file(path, "database", "database");
+  emit_in_use(look.in_use);
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", length / block_bytes);
   emit_number("map_count", "map count", look.facts.map_count);
@@ -248,9 +280,9 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   emit_directory();
   emit_rollback();
   emit_flag("free_blocks_verified", "free blocks verified", verify_free, "yes", "no");
-  emit_problems(look.problems);
+  emit_problems(look.problems, look.in_use);
   emit_end_file();
-  return look.problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return outcome_of(!look.problems.empty(), look.in_use);
 }
 
 }  // namespace talvoinfo

@@ -8,4 +8,6 @@ std::optional<std::size_t> read_at(dos_handle file, std::int64_t offset, std::sp
   return static_cast<std::size_t>(got.count);
 }
 
+bool held_by_another_run(dos_handle file) { return dos_test_lock(file, 0, 0) == dos_error::lock_violation; }
+
 }  // namespace talvoinfo

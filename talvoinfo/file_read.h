@@ -15,4 +15,9 @@ namespace talvoinfo {
 // reason for dos_report_last_error).
 std::optional<std::size_t> read_at(dos_handle file, std::int64_t offset, std::span<std::uint8_t> buffer);
 
+// Whether another run holds a lock on the file that keeps writers off, as
+// dbmake and cfgtalvo do while at work on it. Asking leaves no lock; a host
+// that cannot tell is taken to say no.
+bool held_by_another_run(dos_handle file);
+
 }  // namespace talvoinfo

@@ -56,6 +56,7 @@ lower_case_folder() { mkdir sub; }
 existing_library() { printf '\7\10\11' >lib.dat; }
 folder_named_lib() { mkdir LIB.DAT; }
 read_only_library() { printf '\1\2' >LIB.DAT && chmod 0444 LIB.DAT; }
+folders_with_odd_names() { mkdir a+b 'x[1]' 'c;d'; }
 
 # run_side SIDE COMMAND...: the program in $base/SIDE with $input on a pipe
 # (or no standard input at all when $input is "<closed>"), under $limit
@@ -164,6 +165,56 @@ dialogue libinit "no library wanted" nothing 'n\n'
 dialogue libinit "end of input" nothing ''
 dialogue libinit "a full disk in the first block" nothing 'y\n\n' 1000
 dialogue libinit "a full disk in the third block" nothing 'y\n\n' 2500
+
+# One table of typed names through both builds: MS-DOS's rules judge the
+# name, the same on both hosts; the folders above it are the host's.
+for name in 'a+b.dat' 'a,b.dat' 'a;b.dat' 'a=b.dat' '[x].dat' 'x].dat' 'a:b.dat' 'a b.dat' \
+  'lib.' 'lib.dat ' 'lib.dat. .' '...' ' ' '   ' \
+  'NUL' 'nul.dat' 'CON' 'con.txt' 'PRN' 'aux' 'COM1' 'com4.dat' 'LPT1' 'lpt3.x' 'nul.' \
+  'a+b/lib.dat' 'x[1]/lib.dat' 'c;d/lib.' 'a+b/nul'; do
+  dialogue libinit "the name [$name]" folders_with_odd_names "y\n$name\nn\n"
+done
+for name in 'TALVO.EXE.' 'talvo.exe ' 'NUL' 'con.exe'; do
+  dialogue cfgtalvo "the name [$name]" executable_here "$name\n\n"
+done
+
+# talvoinfo.exe on a database that dbmake.exe holds (waiting at its
+# question): Wine lets the reads through, so the lock must be asked.
+run_in_progress() {
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/db"
+  local problems=() answers holder status tries
+  (cd "$base/db" && one_map_database) || problems+=("set-up")
+  mkfifo "$base/answers"
+  (cd "$base/db" && exec "$run" "$win_bin/dbmake.exe" <"$base/answers" >"$base/dbmake.out" 2>&1) &
+  holder=$!
+  exec {answers}>"$base/answers"
+  for tries in $(seq 300); do
+    grep -q "expand database" "$base/dbmake.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" database.dat >"$base/held.out" 2>"$base/held.err")
+  status=$?
+  [ "$status" -eq 2 ] || problems+=("held: exit status $status, not 2")
+  grep -q "^  run in progress: yes" "$base/held.out" || problems+=("held: no run in progress [$(cat "$base/held.out")]")
+  grep -q "^talvoinfo: database.dat: in use" "$base/held.err" || problems+=("held: reason [$(cat "$base/held.err")]")
+  echo >&"$answers"
+  exec {answers}>&-
+  wait "$holder"
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" --json database.dat >"$base/free.out" 2>"$base/free.err")
+  status=$?
+  [ "$status" -eq 0 ] || problems+=("let go: exit status $status, not 0 [$(cat "$base/free.err")]")
+  grep -q '"in_use":false' "$base/free.out" || problems+=("let go: [$(cat "$base/free.out")]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   talvoinfo: a database dbmake holds is in use"
+    return
+  fi
+  failures=$((failures + 1))
+  echo "FAIL talvoinfo: a database dbmake holds is in use"
+  printf '     %s\n' "${problems[@]}"
+}
+run_in_progress
 
 # Whatever the name rules make of a name of blanks only, Windows must never
 # report a library that is not on disk.
