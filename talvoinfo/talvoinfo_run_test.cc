@@ -312,7 +312,7 @@ TEST_F(talvoinfo_run, json_strings_escape_every_byte_that_needs_it) {
   put_text(file, 105, std::string_view("\"\\\x01\xE9\n", 5));
   fake_dos::add_file("TALVO.EXE", file);
   const outcome o = run({"--json", "TALVO.EXE"});
-  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00E9\\n\"")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00e9\\n\"")) << o.output;
 }
 
 TEST_F(talvoinfo_run, options_help_and_version) {
