@@ -83,6 +83,18 @@ step open_executable(std::string_view path) {
   return step::go_on;
 }
 
+step open_executable_to_read(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return step::stop;
+  const open_result opened = dos_open_for_reading(path);
+  if (opened.error != dos_error::none) {
+    dos_report_last_error(path);
+    return step::stop;
+  }
+  run.executable = opened.handle;
+  run.executable_path = std::string(path);
+  return step::go_on;
+}
+
 void close_executable() {
   if (run.executable == dos_handle::none) return;
   dos_close(run.executable);
@@ -126,6 +138,8 @@ save_outcome write_config_block() {
     return save_outcome::not_saved;
   return save_outcome::not_put_back;
 }
+
+std::size_t config_bytes_read() { return static_cast<std::size_t>(run.bytes_read); }
 
 bool config_block_compatible() {
   return config_block_accepted(
