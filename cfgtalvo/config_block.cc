@@ -103,7 +103,10 @@ void close_executable() {
 
 step read_config_block() {
   run.bytes_read = 0;
-  if (seek_config_block() == step::stop) return step::stop;
+  if (seek_config_block() == step::stop) {
+    dos_report_last_error(run.executable_path);
+    return step::stop;
+  }
   const io_result got = dos_read(run.executable, run.config);
   if (got.error != dos_error::none) {
     dos_report_last_error(run.executable_path);

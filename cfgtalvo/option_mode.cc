@@ -192,7 +192,7 @@ int change() {
   std::size_t changed = 0;
   for (const setting_change& c : run.changes) {
     if (holds(config_buffer(), c)) continue;
-    apply(config_buffer(), c);
+    apply_change(config_buffer(), c);
     ++changed;
   }
   if (changed == 0 || run.dry_run) {

@@ -196,7 +196,7 @@ bool holds(std::span<const std::uint8_t, config_block_size> block, const setting
   return false;
 }
 
-void apply(std::span<std::uint8_t, config_block_size> block, const setting_change& change) {
+void apply_change(std::span<std::uint8_t, config_block_size> block, const setting_change& change) {
   const auto low_byte = static_cast<std::uint8_t>(change.number);
   switch (change.which) {
     case setting::partition_size:

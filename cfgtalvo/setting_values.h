@@ -53,7 +53,7 @@ std::string refusal_for(std::span<const std::uint8_t, config_block_size> block, 
 bool holds(std::span<const std::uint8_t, config_block_size> block, const setting_change& change);
 
 // Stores the change as the setting's editor does, byte for byte.
-void apply(std::span<std::uint8_t, config_block_size> block, const setting_change& change);
+void apply_change(std::span<std::uint8_t, config_block_size> block, const setting_change& change);
 
 // The stored value in the form judge_value takes back; only for a value
 // that unwritable_value does not flag.

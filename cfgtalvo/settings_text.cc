@@ -222,7 +222,7 @@ std::string settings_json_line(block_span block) {
 settings_read read_settings(std::span<const std::uint8_t> text) {
   const auto first = std::find_if_not(text.begin(), text.end(),
                                       [](std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-  if (first != text.end() && *first == '{') return read_json(text);
+  if (first != text.end() && (*first == '{' || *first == '[')) return read_json(text);
   return read_lines(text);
 }
 

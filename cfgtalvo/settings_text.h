@@ -30,9 +30,10 @@ struct settings_read {
 };
 
 // A settings file in either form: JSON when its first character that is
-// not a blank, tab or line end is '{'. In the lines form, blank lines and
-// lines whose first character that is not a blank is '#' are left out; a
-// value is everything after the first '=' to the end of the line.
+// not a blank, tab or line end is '{' or '[' (no line of the other form
+// begins so). In the lines form, blank lines and lines whose first
+// character that is not a blank is '#' are left out; a value is everything
+// after the first '=' to the end of the line.
 settings_read read_settings(std::span<const std::uint8_t> text);
 
 // Adds `change`, or tells why not: its setting is among them already.
