@@ -250,21 +250,21 @@ TEST(cfgtalvo_options, show_prints_every_setting_and_a_comment_for_what_no_edito
   const program_run run = cfgtalvo(dir, {"--show", exe});
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(same_bytes(
-      "# partition_size: 00 00 (bytes 26920 to 26921): partition size 0: its editor writes 1 to 65535 (byte 26920)\n"
-      "# io_drive: 63 (byte 26897): I/O drive code 99: no drive (0 to 15 for A to P, 254 for *) (byte 26897)\n"
+      "# partition_size: 00 00 (bytes 26920 to 26921): partition size 0: its editor writes 1 to 65535\n"
+      "# io_drive: 63 (byte 26897): I/O drive code 99: no drive (0 to 15 for A to P, 254 for *)\n"
       "routine_file_path=C:\\TALVO\\RTN.DAT\n"
       "# routine_file_path_max: C8 (byte 27254): routine-file pathname maximum 200: above 148, so a pathname typed "
-      "with it could end past the block (byte 27254)\n"
+      "with it could end past the block\n"
       "error_message_drive=D\n"
       "# error_message_file: 54 41 4C 56 4F 2E 45 52 4D 53 47 (bytes 26924 to 26934): error message file holds a dot, "
       "a lower-case letter, a carriage return, line feed or zero byte, which its editor never stores (byte 26929)\n"
       "# clear_screen: 09 1B 5B 32 4A 01 02 (bytes 26898 to 26904): clear screen length 9: more than the 6 codes it "
-      "holds (byte 26898)\n"
+      "holds\n"
       "# auto_execute: FF 00 0D (bytes 26995 to 26997): auto-execute command defined but empty (byte 103 is 255: typed "
-      "empty and not deleted) (byte 26995)\n"
+      "empty and not deleted)\n"
       "control_c_breaking=on\n"
       "control_g_talk_through=off\n"
-      "# significant_digits: C8 (byte 26905): significant digits 200: its editor writes 1 to 14 (byte 26905)\n",
+      "# significant_digits: C8 (byte 26905): significant digits 200: its editor writes 1 to 14\n",
       run.output));
 
   const program_run json = cfgtalvo(dir, {"--json", exe});

@@ -25,7 +25,8 @@ std::span<const std::uint8_t> value_bytes(block_span block, setting s) {
   return std::span<const std::uint8_t>(block).subspan(field.at, field.size);
 }
 
-// "# name: 00 80 (bytes 26920 to 26921): why (byte 26920)"
+// "# name: 41 62 00 (bytes 27255 to 27257): why (byte 27256)", the last
+// part when the byte that tells is not the first
 std::string comment_line(const layout_problem& warning, std::size_t field_at, std::span<const std::uint8_t> bytes) {
   std::string line = "# " + std::string(warning.name) + ":";
   for (const std::uint8_t b : bytes) {
@@ -37,7 +38,9 @@ std::string comment_line(const layout_problem& warning, std::size_t field_at, st
   line += bytes.size() > 1 ? " (bytes " + std::to_string(first) + " to " +
                                  std::to_string(first + static_cast<std::int64_t>(bytes.size()) - 1) + ")"
                            : " (byte " + std::to_string(first) + ")";
-  line += ": " + warning.text + " (byte " + std::to_string(warning.at) + ")\n";
+  line += ": " + warning.text;
+  if (warning.at != first) line += " (byte " + std::to_string(warning.at) + ")";
+  line += "\n";
   return line;
 }
 
