@@ -1,6 +1,7 @@
 #include "talvoinfo/emit.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct run_state {
   // json: the file's object, built whole and written at its end, and the
   // objects and arrays inside it being filled, innermost last. Only the
   // innermost grows, so the pointers to the others stay good.
-  json file;
+  std::optional<json> file;
   std::vector<json*> open;
 };
 
@@ -98,7 +99,7 @@ void emit_start(output_form chosen) {
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
   if (run.form == output_form::json) {
     run.file = json::object();
-    run.open.assign(1, &run.file);
+    run.open.assign(1, &*run.file);
     json_member("file", code_points(file));
     json_member("kind", kind.empty() ? json(nullptr) : json(kind));
     return;
@@ -112,9 +113,9 @@ void emit_begin_file(std::string_view file, std::string_view kind, std::string_v
 
 void emit_end_file() {
   if (run.form == output_form::json) {
-    run.out += run.file.dump(-1, ' ', true);
+    run.out += run.file->dump(-1, ' ', true);
     run.out += '\n';
-    run.file = nullptr;
+    run.file.reset();
     run.open.clear();
   } else {
     run.out += '\n';
