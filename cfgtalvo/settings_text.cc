@@ -142,7 +142,7 @@ settings_read read_json(std::span<const std::uint8_t> text) {
   json document;
   try {
     document = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a parse error, or a number too large (out_of_range)
     std::string why = e.what();
     if (const auto after = why.find("] "); after != std::string::npos) why.erase(0, after + 2);
     return refused({}, "not valid JSON: " + why);

@@ -69,4 +69,5 @@ TEST(settings_text, the_json_form_is_told_by_its_first_character) {
   };
   for (const auto& r : rows) EXPECT_EQ(r.changes, told(read(r.text))) << r.text;
   EXPECT_TRUE(read("{\"io_drive\":").problem.starts_with("not valid JSON: parse error at line 1, column 13"));
+  EXPECT_EQ("not valid JSON: number overflow parsing '1e999'", read("{\"partition_size\":1e999}").problem);
 }
