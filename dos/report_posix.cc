@@ -38,4 +38,8 @@ dos_error refusal_with_reason(dos_error error, std::string_view reason) {
 
 void dos_report_last_error(std::string_view file) { write_error_line(file, last_reason); }
 
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  write_error_line(file, std::string(what) + ": " + last_reason);
+}
+
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }

@@ -286,13 +286,19 @@ void emit_places(std::string_view key, std::string_view line_label, std::span<co
 
 }  // namespace
 
-void emit_problems(std::span<const layout_problem> problems) {
+void emit_in_use(bool in_use) {
+  emit_flag("in_use", in_use ? "run in progress" : "", in_use,
+            "yes: another run holds the file's lock; what is shown may change under it", "no");
+}
+
+void emit_problems(std::span<const layout_problem> problems, bool in_use) {
   if (run.form == output_form::text && problems.empty()) {
     text_label("problems");
     run.out += "none\n";
   }
   emit_places("problems", "problem", problems);
-  emit_flag("sound", "sound", problems.empty(), "yes", "no");
+  emit_flag("sound", "sound", problems.empty() && !in_use, "yes",
+            in_use ? "not known while a run is in progress" : "no");
 }
 
 void emit_warnings(std::span<const layout_problem> warnings) { emit_places("warnings", "warning", warnings); }

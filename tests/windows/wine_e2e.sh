@@ -34,6 +34,7 @@ failures=0
 # --- folder set-ups, run in the folder
 nothing() { :; }
 one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
+three_map_database() { printf '3\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
 zero_block_0() { head -c 1024 /dev/zero >database.dat; }
@@ -129,6 +130,8 @@ dialogue() {
 dialogue dbmake "a new database of 1 map" nothing '1\n'
 dialogue dbmake "a new database of 2 maps, CR LF answer" nothing '2\r\n'
 dialogue dbmake "an expansion" one_map_database '2\n'
+# The space reserved must follow from the length the file has, not one map's.
+dialogue dbmake "an expansion of several maps by one" three_map_database '1\n'
 dialogue dbmake "a read-only database is refused" read_only_database '1\n'
 dialogue dbmake "a file of part blocks is refused" ragged_database '1\n'
 dialogue dbmake "a file without a map block is refused" zero_block_0 '1\n'
@@ -197,6 +200,61 @@ dialogue libinit "no library wanted" nothing 'n\n'
 dialogue libinit "end of input" nothing ''
 dialogue libinit "a full disk in the first block" nothing 'y\n\n' 1000
 dialogue libinit "a full disk in the third block" nothing 'y\n\n' 2500
+
+# talvoinfo.exe on a database that dbmake.exe holds (waiting at its
+# question): Wine lets the reads through, so the lock must be asked.
+run_in_progress() {
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/db"
+  local problems=() answers holder status tries
+  (cd "$base/db" && one_map_database) || problems+=("set-up")
+  mkfifo "$base/answers"
+  (cd "$base/db" && exec "$run" "$win_bin/dbmake.exe" <"$base/answers" >"$base/dbmake.out" 2>&1) &
+  holder=$!
+  exec {answers}>"$base/answers"
+  for tries in $(seq 300); do
+    grep -q "expand database" "$base/dbmake.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" database.dat >"$base/held.out" 2>"$base/held.err")
+  status=$?
+  [ "$status" -eq 2 ] || problems+=("held: exit status $status, not 2")
+  grep -q "^  run in progress: yes" "$base/held.out" || problems+=("held: no run in progress [$(cat "$base/held.out")]")
+  grep -q "^talvoinfo: database.dat: in use" "$base/held.err" || problems+=("held: reason [$(cat "$base/held.err")]")
+  echo >&"$answers"
+  exec {answers}>&-
+  wait "$holder"
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" --json database.dat >"$base/free.out" 2>"$base/free.err")
+  status=$?
+  [ "$status" -eq 0 ] || problems+=("let go: exit status $status, not 0 [$(cat "$base/free.err")]")
+  grep -q '"in_use":false' "$base/free.out" || problems+=("let go: [$(cat "$base/free.out")]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   talvoinfo: a database dbmake holds is in use"
+    return
+  fi
+  failures=$((failures + 1))
+  echo "FAIL talvoinfo: a database dbmake holds is in use"
+  printf '     %s\n' "${problems[@]}"
+}
+run_in_progress
+
+# Whatever the name rules make of a name of blanks only, Windows must never
+# report a library that is not on disk.
+for name in ' ' '   '; do
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/wine"
+  input="y\\n$name\\n"
+  size_limit=
+  run_side wine "$run" "$win_bin/libinit.exe"
+  if [ "$(cat "$base/wine.status")" = 0 ] || [ -n "$(ls -A "$base/wine")" ]; then
+    failures=$((failures + 1))
+    echo "FAIL libinit: a name of ${#name} blank(s): exit status $(cat "$base/wine.status"), files [$(ls -A "$base/wine")]"
+  else
+    echo "ok   libinit: a name of ${#name} blank(s) is refused, nothing made"
+  fi
+done
 
 echo "$((cases - failures)) of $cases dialogues the same on Wine as on Linux"
 [ "$failures" -eq 0 ]
