@@ -1,7 +1,6 @@
 #include "cfgtalvo/option_mode.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
-#include "formats/config_check.h"
 
 namespace cfgtalvo {
 namespace {
@@ -150,10 +148,10 @@ bool read_settings_file() {
 // The block is read and cfgtalvo's to edit; otherwise tells why not.
 bool block_editable() {
   if (config_block_compatible()) return true;
-  const auto block = std::span<const std::uint8_t>(config_buffer()).first(config_bytes_read());
   std::string why;
-  if (block.size() < config_block_size)
-    why = "the file ends inside the configuration block (bytes 26892 to 27403)";
+  if (config_bytes_read() < config_block_size)
+    why = "the file ends inside the configuration block (bytes " + std::to_string(config_block_offset) + " to " +
+          std::to_string(config_block_offset + static_cast<std::int32_t>(config_block_size) - 1) + ")";
   else
     why = "version tag is not \"" + std::string(config_version) + "\": an incompatible executable";
   dos_report(run.executable, why);
