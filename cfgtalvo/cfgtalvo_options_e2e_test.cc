@@ -350,9 +350,9 @@ TEST(cfgtalvo_options, a_wrong_command_line_is_a_usage_error_and_opens_nothing) 
   all.push_back({{"--set", "auto_execute=" + long_command, exe},
                  "auto_execute=" + long_command + ": longer than the 254 characters the command takes"});
   all.push_back(
-      {{"--set", "auto_execute=A\nB", exe}, "auto_execute=A\nB: holds a carriage return, line feed or zero byte"});
+      {{"--set", "auto_execute=A\nB", exe}, "auto_execute=A^JB: holds a carriage return, line feed or zero byte"});
   all.push_back({{"--set", "routine_file_path=A\rB", exe},
-                 "routine_file_path=A\rB: holds a carriage return, line feed or zero byte"});
+                 "routine_file_path=A^MB: holds a carriage return, line feed or zero byte"});
 
   for (const auto& [arguments, problem] : all) {
     SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
