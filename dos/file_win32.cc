@@ -404,6 +404,6 @@ data_extent dos_next_data(dos_handle, std::int64_t from, std::int64_t end) {
   return data_extent{from, end, dos_error::none};
 }
 
-// Random access is asked for when a file is opened (FILE_FLAG_RANDOM_ACCESS),
-// not afterwards; the cache's read-ahead costs little here.
+// Windows takes random access as a flag of the open (FILE_FLAG_RANDOM_ACCESS),
+// not afterwards: nothing to ask here.
 void dos_expect_scattered_reads(dos_handle) {}
