@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <span>
 #include <string>
@@ -199,12 +200,25 @@ std::int64_t tenths_in_use(const database_usage& usage) {
   return (usage.in_use * tenths_per_whole + total / 2) / total;
 }
 
+void append_number(std::string& text, std::int64_t n) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.begin(), digits.end(), n).ptr;
+  text.append(digits.begin(), end);
+}
+
 void emit_groups() {
   const database_usage usage = usage_of(look.facts);
   emit_begin_list("groups", "groups", usage.groups);
+  // One line for each of up to 4096 groups: built in one buffer, not from
+  // temporaries, as this is most of what a look at a large database costs.
+  std::string line;
   for (const map_block_state& s : look.facts.group_starts) {
     if (!holds_map_block(s)) continue;
-    emit_begin_item("map block " + std::to_string(s.block) + ": free count " + std::to_string(s.free_count));
+    line.assign("map block ");
+    append_number(line, s.block);
+    line.append(": free count ");
+    append_number(line, s.free_count);
+    emit_begin_item(line);
     emit_number("map_block", "", s.block);
     emit_number("free_count", "", s.free_count);
     emit_number("free_entries", "", s.free_entries);
