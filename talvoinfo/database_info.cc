@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
 constexpr std::string_view problem_rollback_unreadable = "rollback_record_unreadable";
+constexpr std::string_view problem_rollback_unusable = "rollback_record_unusable";
 constexpr std::size_t scan_chunk = 1024 * 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, torn, unreadable };
+enum class rollback_state : std::uint8_t { none, unfinished, torn, old, damaged, not_a_file, unreadable };
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -47,15 +48,19 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
     if (head.size() < (global_directory_block + 1) * block_size) return false;
     look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
-  const std::int32_t starts = group_starts_in(length);
-  look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
-  if (starts > 0) look.facts.group_starts.push_back(map_block_state_of(first, first_map_block));
+  // Block 0 is in the head already; the finder asks for it first.
+  group_finder finder = start_group_finder(length);
   block_image block{};
-  for (std::int32_t g = 1; g < starts; ++g) {
-    const std::int32_t n = g * blocks_per_group;
-    if (!read_block(file, n, block)) return false;
-    look.facts.group_starts.push_back(map_block_state_of(block, n));
+  for (std::int64_t n = block_wanted(finder); n >= 0; n = block_wanted(finder)) {
+    if (n == first_map_block) {
+      see_block(finder, first);
+      continue;
+    }
+    if (!read_block(file, static_cast<std::int32_t>(n), block)) return false;
+    see_block(finder, block);
   }
+  look.facts.group_starts = std::move(finder.groups);
+  look.facts.first_gap = finder.first_gap;
   return true;
 }
 
@@ -75,15 +80,23 @@ bool verify_free_blocks(dos_handle file, std::int64_t length) {
   return true;
 }
 
-// The record lies beside the database, whatever the database's name.
-std::string rollback_path(std::string_view path) {
-  const auto slash = path.find_last_of("/\\");
-  const std::string_view directory = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-  return std::string(directory) + std::string(rollback_record_name);
+void unusable_record(const std::string& name, rollback_state state, const std::string& what) {
+  look.rollback = state;
+  look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                         name + ", beside it, is " + what +
+                                             ": dbmake will not expand the file while it is there; if the file "
+                                             "is otherwise sound, remove it"});
 }
 
-void read_rollback(std::string_view path) {
-  const std::string name = rollback_path(path);
+// The record lies beside the file really read (a link's target).
+void read_rollback(dos_handle file, std::string_view path) {
+  const std::string name = rollback_record_path(dos_path_of(file, path));
+  const dos_entry entry = dos_entry_of(name);
+  if (entry == dos_entry::none) return;
+  if (entry != dos_entry::file) {
+    unusable_record(name, rollback_state::not_a_file, entry == dos_entry::link ? "a symbolic link" : "not a file");
+    return;
+  }
   const open_result opened = dos_open_for_reading(name);
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
@@ -98,18 +111,29 @@ void read_rollback(std::string_view path) {
         layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
-  const std::optional<rollback_record> decoded = decode_rollback_record(std::span(bytes).first(*got));
-  if (!decoded) {
-    look.rollback = rollback_state::torn;
-    return;
+  const decoded_rollback decoded = decode_rollback_record(std::span(bytes).first(*got));
+  switch (decoded.form) {
+    case rollback_form_found::torn:
+      look.rollback = rollback_state::torn;
+      return;
+    case rollback_form_found::old:
+      unusable_record(name, rollback_state::old, "an older dbmake's record, which does not tell its file");
+      return;
+    case rollback_form_found::damaged:
+      unusable_record(name, rollback_state::damaged, "a record whose fields contradict each other");
+      return;
+    case rollback_form_found::record:
+      break;
   }
   look.rollback = rollback_state::unfinished;
-  look.record = *decoded;
+  look.record = decoded.record;
+  const std::string undo = look.record.file_made ? "removes the file that run was making"
+                                                 : "puts the file back to " +
+                                                       std::to_string(look.record.starting_length) + " bytes and " +
+                                                       std::to_string(look.record.starting_map_count) + " maps";
   look.problems.push_back(layout_problem{
       problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
-      "an unfinished expansion's rollback record is beside it: the next dbmake run puts the file back to " +
-          std::to_string(look.record.starting_length) + " bytes and " + std::to_string(look.record.starting_map_count) +
-          " maps"});
+      "an unfinished run's rollback record is beside it: if it is this file's, the next dbmake run " + undo});
 }
 
 std::int64_t tenths_in_use(const database_usage& usage) {
@@ -153,14 +177,25 @@ void emit_rollback() {
       return;
     case rollback_state::unfinished:
       emit_begin_object("rollback", "rollback record");
-      emit_word("state", "state", "unfinished expansion");
+      emit_word("state", "state", look.record.file_made ? "unfinished creation" : "unfinished expansion");
       emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
       emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
+      emit_number("maps_added", "maps added", look.record.maps_added);
       emit_end_object();
       return;
     case rollback_state::torn:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state", "torn (bad checksum): nothing was written; the next dbmake run removes it");
+      emit_end_object();
+      return;
+    case rollback_state::old:
+    case rollback_state::damaged:
+    case rollback_state::not_a_file:
+      emit_begin_object("rollback", "rollback record");
+      emit_word("state", "state",
+                look.rollback == rollback_state::old       ? "older form, never applied"
+                : look.rollback == rollback_state::damaged ? "damaged, never applied"
+                                                           : "not a file, never applied");
       emit_end_object();
       return;
     case rollback_state::unreadable:
@@ -179,7 +214,7 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   if (!read_facts(file, length, head)) return info_outcome::unreadable;
   look.problems = check_database(look.facts);
   if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
-  read_rollback(path);
+  read_rollback(file, path);
 
   emit_begin_file(path, "database", "database");
   emit_number("length", "length", length, "bytes");
