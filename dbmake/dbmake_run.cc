@@ -32,8 +32,10 @@ constexpr std::string_view undone = "\nAn unfinished run was undone: the file is
 constexpr std::string_view undo_error = "\nUnable to undo an unfinished run; file left as it is.";
 constexpr std::string_view undone_new = "\nAn unfinished run was undone: the file it was making is removed.";
 constexpr std::string_view record_not_a_file = "\nThe rollback record's name holds no record; file left as it is.";
-constexpr std::string_view record_foreign = "\nThe rollback record beside the file is not this file's; file left as it is.";
-constexpr std::string_view record_old = "\nThe rollback record beside the file is of an older form; file left as it is.";
+constexpr std::string_view record_foreign =
+    "\nThe rollback record beside the file is not this file's; file left as it is.";
+constexpr std::string_view record_old =
+    "\nThe rollback record beside the file is of an older form; file left as it is.";
 constexpr std::string_view record_damaged = "\nThe rollback record beside the file is damaged; file left as it is.";
 constexpr std::string_view groups_mismatch = "\nMap count does not match the groups in the file; file left as it is.";
 constexpr std::string_view file_exists = "\nDatabase file exists (%ld blocks).\a";
@@ -73,11 +75,11 @@ struct run_state {
   // Where files cannot be made without a name, the new one is made under
   // its name while its record marks it unfinished.
   bool in_place = false;
-  bool made_here = false;          // and this run made it
+  bool made_here = false;                // and this run made it
   dos_handle record = dos_handle::none;  // held, and locked, while the run lasts
-  bool record_made = false;        // the rollback record is on disk
-  bool database_touched = false;   // the passes have begun
-  bool map_count_touched = false;  // block 0's new count may have reached the file
+  bool record_made = false;              // the rollback record is on disk
+  bool database_touched = false;         // the passes have begun
+  bool map_count_touched = false;        // block 0's new count may have reached the file
   std::int64_t starting_length = 0;
   std::int32_t old_blocks = 0;
   std::uint16_t starting_map_count = 0;
@@ -171,6 +173,7 @@ fit record_fits_database(const rollback_record& record) {
   now.length = size.count;
   const file_number number = dos_file_number(run.database);
   now.file_number = number.number;
+  now.file_birth = number.birth;
   now.number_lasts = number.lasting;
   if (now.length >= block_bytes && !read_block_quietly(first_map_block, now.block_0)) return fit::unreadable;
   if (now.length >= 2 * block_bytes && !read_block_quietly(global_directory_block, now.block_1)) return fit::unreadable;
@@ -421,6 +424,7 @@ bool write_rollback_record() {
   if (!run.in_place) {
     const file_number number = dos_file_number(run.database);
     record.file_number = number.number;
+    record.file_birth = number.birth;
     record.number_lasts = number.lasting;
   }
   const rollback_image image = encode_rollback_record(record);

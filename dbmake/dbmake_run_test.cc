@@ -573,8 +573,7 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
        record_foreign},
       {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 1),
        record_foreign},
-      {"a file shorter than its record says", two, record_for(expected_database::new_database(3), 1),
-       record_foreign},
+      {"a file shorter than its record says", two, record_for(expected_database::new_database(3), 1), record_foreign},
       {"a record whose fields contradict each other", two, contradicts, record_damaged},
       {"a record of the older form", two, old_form_record(1048576, 2), record_old},
   };
@@ -600,8 +599,8 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
     fake_dos::set_file_numbers_last(numbers_last);
     fake_dos::add_file(record_name, numbered);
     const run_result r = finish_run();
-    EXPECT_TRUE(same_bytes(title + (numbers_last ? record_foreign : undone(1024) + exists(1024) + warning + expand_prompt),
-                           r.output))
+    EXPECT_TRUE(same_bytes(
+        title + (numbers_last ? record_foreign : undone(1024) + exists(1024) + warning + expand_prompt), r.output))
         << numbers_last;
   }
 }
@@ -654,8 +653,8 @@ TEST(dbmake_run, an_expansion_refuses_a_count_that_is_not_the_groups_there) {
   three[1022] = 1;
   bytes missing = expected_database::new_database(3);
   std::fill_n(missing.begin() + 1024 * 1024, 1024, 0);
-  for (const auto& [file, reason] : {std::pair{three, "map count 1, groups found 3"},
-                                     std::pair{missing, "map count 3, groups found 2"}}) {
+  for (const auto& [file, reason] :
+       {std::pair{three, "map count 1, groups found 3"}, std::pair{missing, "map count 3, groups found 2"}}) {
     const run_result r = run_once(file, "1\n");
     EXPECT_EQ(exit_not_grown, r.exit_status);
     EXPECT_TRUE(same_bytes(title + exists(1536) + groups_mismatch, r.output));

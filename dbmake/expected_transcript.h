@@ -32,8 +32,7 @@ inline const std::string record_foreign =
 inline const std::string record_old =
     "\r\nThe rollback record beside the file is of an older form; file left as it is.";
 inline const std::string record_damaged = "\r\nThe rollback record beside the file is damaged; file left as it is.";
-inline const std::string groups_mismatch =
-    "\r\nMap count does not match the groups in the file; file left as it is.";
+inline const std::string groups_mismatch = "\r\nMap count does not match the groups in the file; file left as it is.";
 inline const std::string appeared = "\r\nDatabase file appeared meanwhile; it was left as it is.";
 
 inline std::string exists(std::int64_t blocks) {

@@ -97,10 +97,12 @@ open_result dos_open_no_link(std::string_view path);
 std::string dos_path_of(dos_handle handle, std::string_view opened_as);
 
 // What tells the file open on `handle` from every other: its file number,
-// and whether the file system keeps that number across mounts (FAT and
-// most FUSE drivers give a new one at each).
+// the moment it was made (a number given again to a later file comes with
+// a later moment), and whether the file system keeps that number across
+// mounts (FAT and most FUSE drivers give a new one at each).
 struct file_number {
   std::uint64_t number = 0;
+  std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where the host does not keep it
   bool lasting = false;
 };
 file_number dos_file_number(dos_handle handle);

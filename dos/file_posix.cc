@@ -458,17 +458,20 @@ std::string dos_path_of(dos_handle handle, std::string_view opened_as) {
     return std::string(opened_as);
   target.resize(static_cast<std::size_t>(length));
   // Still open, but under no name any more.
-  if (struct stat named{}, open{};
-      stat(target.c_str(), &named) != 0 || fstat(fd_of(handle), &open) != 0 || named.st_ino != open.st_ino ||
-      named.st_dev != open.st_dev)
+  if (struct stat named{}, open{}; stat(target.c_str(), &named) != 0 || fstat(fd_of(handle), &open) != 0 ||
+                                   named.st_ino != open.st_ino || named.st_dev != open.st_dev)
     return std::string(opened_as);
   return relative_to_current(target);
 }
 
 file_number dos_file_number(dos_handle handle) {
-  struct stat st {};
-  if (fstat(fd_of(handle), &st) != 0) return file_number{};
-  return file_number{static_cast<std::uint64_t>(st.st_ino), numbers_last(fd_of(handle))};
+  struct statx st {};
+  if (statx(fd_of(handle), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return file_number{};
+  constexpr std::uint64_t nanoseconds = 1'000'000'000;
+  const std::uint64_t birth = (st.stx_mask & STATX_BTIME) != 0
+                                  ? static_cast<std::uint64_t>(st.stx_btime.tv_sec) * nanoseconds + st.stx_btime.tv_nsec
+                                  : 0;
+  return file_number{st.stx_ino, birth, numbers_last(fd_of(handle))};
 }
 
 void use_hidden_names_for_unnamed_files(bool hidden) { no_unnamed_files = hidden; }

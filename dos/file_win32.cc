@@ -321,5 +321,5 @@ std::string dos_path_of(dos_handle, std::string_view opened_as) { return std::st
 file_number dos_file_number(dos_handle handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(host_of(handle), &info) == 0) return file_number{};
-  return file_number{(std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, false};
+  return file_number{(std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, 0, false};
 }

@@ -103,8 +103,8 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
   const database_usage usage = usage_of(facts);
   if (facts.first_gap >= 0 && usage.groups < facts.map_count)
     add(problems, problem_map_block_missing, problem_place::block, facts.first_gap,
-        "no map block where the next group would start, though block 0 counts more groups (" +
-            number(facts.map_count) + ") than are found (" + number(usage.groups) + ")");
+        "no map block where the next group would start, though block 0 counts more groups (" + number(facts.map_count) +
+            ") than are found (" + number(usage.groups) + ")");
   check_whole_blocks(facts.length, problems);
   if (facts.length / block_bytes > max_blocks)
     add(problems, problem_past_last_block, problem_place::block, max_blocks,

@@ -132,7 +132,8 @@ TEST(database_check, groups_are_found_after_blocks_that_no_group_heads) {
     EXPECT_TRUE(counted_groups_present(file));
   }
   std::vector<std::int32_t> starts;
-  for (const map_block_state& s : database_facts_of(expanded(expanded(f, 1), 2)).group_starts) starts.push_back(s.block);
+  for (const map_block_state& s : database_facts_of(expanded(expanded(f, 1), 2)).group_starts)
+    starts.push_back(s.block);
   EXPECT_EQ((std::vector<std::int32_t>{0, 600, 1112, 1624}), starts);
   // Blocks after the last group, as a full disk or the interpreter leaves them.
   bytes tail = new_database(1);

@@ -34,7 +34,10 @@ bool laid_by_run(const_block_span now, const_block_span image) {
 
 bool rollback_record_fits(const rollback_record& record, const database_now& now) {
   if (now.length < record.starting_length || now.length > rollback_final_length(record)) return false;
-  if (record.number_lasts && now.number_lasts && record.file_number != now.file_number) return false;
+  if (record.number_lasts && now.number_lasts &&
+      (record.file_number != now.file_number ||
+       (record.file_birth != 0 && now.file_birth != 0 && record.file_birth != now.file_birth)))
+    return false;
   if (record.starting_length == 0) {
     block_image image{};
     build_first_map_block(image, record.maps_added);

@@ -25,6 +25,7 @@ bool laid_by_run(const_block_span now, const_block_span image);
 struct database_now {
   std::int64_t length = 0;
   std::uint64_t file_number = 0;
+  std::uint64_t file_birth = 0;  // 0: not known
   bool number_lasts = false;
   block_image block_0{};  // when length holds it
   block_image block_1{};  // likewise
@@ -32,7 +33,7 @@ struct database_now {
 
 // Whether the file could be the one the record was made for, cut anywhere
 // in the recorded run: its length between the run's start and end, the
-// same file number where numbers last, block 0 as it was or as the run
+// same file number (and moment made, where both are known) where numbers last, block 0 as it was or as the run
 // leaves it, block 1 as it was. The new groups' map blocks are checked
 // block by block with laid_by_run.
 bool rollback_record_fits(const rollback_record& record, const database_now& now);

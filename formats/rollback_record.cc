@@ -14,6 +14,7 @@ constexpr std::size_t map_count_at = 24;
 constexpr std::size_t block_0_at = 28;
 constexpr std::size_t block_1_at = 32;
 constexpr std::size_t number_at = 40;
+constexpr std::size_t birth_at = 48;
 constexpr std::size_t checksum_at = 60;
 constexpr std::size_t old_checksum_at = 20;
 constexpr std::uint16_t known_flags = rollback_number_lasts | rollback_file_made;
@@ -39,7 +40,7 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
 // Fields that no run could have written together.
 bool contradicts_itself(const rollback_record& r, std::span<const std::uint8_t> bytes, std::uint16_t flags) {
   if ((flags & ~known_flags) != 0) return true;
-  if (!all_zero(bytes.subspan(26, 2)) || !all_zero(bytes.subspan(36, 4)) || !all_zero(bytes.subspan(48, 12)))
+  if (!all_zero(bytes.subspan(26, 2)) || !all_zero(bytes.subspan(36, 4)) || !all_zero(bytes.subspan(56, 4)))
     return true;
   if (r.starting_length < 0 || r.starting_length % block_bytes != 0) return true;
   if (r.maps_added < 1 || r.maps_added > max_maps) return true;
@@ -87,14 +88,15 @@ rollback_image encode_rollback_record(const rollback_record& r) {
   put_le(out.subspan(block_0_at), r.block_0_checksum, 4);
   put_le(out.subspan(block_1_at), r.block_1_checksum, 4);
   put_le(out.subspan(number_at), r.file_number, 8);
+  put_le(out.subspan(birth_at), r.file_birth, 8);
   put_le(out.subspan(checksum_at), crc32_of(out.first(checksum_at)), 4);
   return image;
 }
 
 decoded_rollback decode_rollback_record(std::span<const std::uint8_t> bytes) {
   decoded_rollback decoded;
-  const bool magic = bytes.size() >= rollback_magic.size() &&
-                     std::equal(rollback_magic.begin(), rollback_magic.end(), bytes.begin());
+  const bool magic =
+      bytes.size() >= rollback_magic.size() && std::equal(rollback_magic.begin(), rollback_magic.end(), bytes.begin());
   if (magic && bytes.size() == old_rollback_record_size && sums_to(bytes, old_checksum_at)) {
     decoded.form = rollback_form_found::old;
     return decoded;
@@ -108,15 +110,15 @@ decoded_rollback decode_rollback_record(std::span<const std::uint8_t> bytes) {
   r.block_0_checksum = static_cast<std::uint32_t>(get_le(bytes.subspan(block_0_at), 4));
   r.block_1_checksum = static_cast<std::uint32_t>(get_le(bytes.subspan(block_1_at), 4));
   r.file_number = get_le(bytes.subspan(number_at), 8);
+  r.file_birth = get_le(bytes.subspan(birth_at), 8);
   r.number_lasts = (flags & rollback_number_lasts) != 0;
   r.file_made = (flags & rollback_file_made) != 0;
   const bool known_form = get_le(bytes.subspan(form_at), 2) == rollback_form;
-  decoded.form = known_form && !contradicts_itself(r, bytes, flags) ? rollback_form_found::record
-                                                                    : rollback_form_found::damaged;
+  decoded.form =
+      known_form && !contradicts_itself(r, bytes, flags) ? rollback_form_found::record : rollback_form_found::damaged;
   return decoded;
 }
 
 std::int64_t rollback_final_length(const rollback_record& record) {
   return record.starting_length + std::int64_t{record.maps_added} * group_bytes;
 }
-

@@ -23,7 +23,10 @@
 //           blocks, whose block 1 the run writes)
 //   36..39  zero
 //   40..47  the database's file number (inode) when the run began
-//   48..59  zero
+//   48..55  the moment the database was made, in nanoseconds since 1970
+//           (0 where the host does not keep it): a file number given again
+//           to another file comes with another moment
+//   56..59  zero
 //   60..63  CRC-32 (IEEE 802.3, as zlib computes it) of bytes 0..59
 //
 // The older form was 24 bytes: the magic, the length at 8..15, the count at
@@ -55,6 +58,7 @@ struct rollback_record {
   std::uint32_t block_0_checksum = 0;
   std::uint32_t block_1_checksum = 0;
   std::uint64_t file_number = 0;
+  std::uint64_t file_birth = 0;
   bool number_lasts = false;
   bool file_made = false;  // no file was there: the run made it under its name
 };

@@ -127,10 +127,10 @@ void read_rollback(dos_handle file, std::string_view path) {
   }
   look.rollback = rollback_state::unfinished;
   look.record = decoded.record;
-  const std::string undo = look.record.file_made ? "removes the file that run was making"
-                                                 : "puts the file back to " +
-                                                       std::to_string(look.record.starting_length) + " bytes and " +
-                                                       std::to_string(look.record.starting_map_count) + " maps";
+  const std::string undo = look.record.file_made
+                               ? "removes the file that run was making"
+                               : "puts the file back to " + std::to_string(look.record.starting_length) +
+                                     " bytes and " + std::to_string(look.record.starting_map_count) + " maps";
   look.problems.push_back(layout_problem{
       problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
       "an unfinished run's rollback record is beside it: if it is this file's, the next dbmake run " + undo});

@@ -420,7 +420,7 @@ std::string dos_path_of(dos_handle, std::string_view opened_as) {
 file_number dos_file_number(dos_handle handle) {
   const open_file* h = find_handle(handle);
   if (h == nullptr) return file_number{};
-  return file_number{inode_of(*h).number, state().numbers_last};
+  return file_number{inode_of(*h).number, 0, state().numbers_last};
 }
 
 open_result dos_create_new(std::string_view path) {

@@ -46,7 +46,7 @@ struct scenario {
   const char* name;
   std::optional<bytes> before;  // none: no database.dat yet
   std::size_t maps;
-  bool reserve;  // the file system reserves space; otherwise zeros are written
+  bool reserve;         // the file system reserves space; otherwise zeros are written
   bool unnamed = true;  // files can be made without a name; otherwise (FAT) in place
 };
 
