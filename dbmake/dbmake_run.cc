@@ -185,10 +185,10 @@ fit record_fits_database(const rollback_record& record) {
   const std::int64_t start = record.starting_length / block_bytes;
   const std::int64_t end =
       std::min(now.length / block_bytes, start + std::int64_t{record.maps_added} * blocks_per_group);
-  for (std::int64_t n = start == 0 ? blocks_per_group : start; n < end; n += blocks_per_group) {
-    if (!read_block_quietly(n, block)) return fit::unreadable;
-    if (!laid_by_run(block, image)) return fit::differs;
-  }
+  // (Past the old end, a block a cut left unreadable, as FAT drivers may,
+  // is one the undo cuts off anyway.)
+  for (std::int64_t n = start == 0 ? blocks_per_group : start; n < end; n += blocks_per_group)
+    if (read_block_quietly(n, block) && !laid_by_run(block, image)) return fit::differs;
   return fit::fits;
 }
 
