@@ -72,9 +72,32 @@ step open_executable(std::string_view path) {
     dos_report_last_error(path);
     return step::stop;
   }
+  // A device or a pipe is no executable, whatever it reads as.
+  if (dos_is_device(opened.handle)) {
+    dos_report(path, not_regular_file_reason);
+    dos_close(opened.handle);
+    return step::stop;
+  }
   // One run at a time: a second save would silently undo the first.
   if (dos_lock(opened.handle, config_block_offset, config_block_size) != dos_error::none) {
     dos_report_last_error(path);
+    dos_close(opened.handle);
+    return step::stop;
+  }
+  run.executable = opened.handle;
+  run.executable_path = std::string(path);
+  return step::go_on;
+}
+
+step open_executable_to_read(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return step::stop;
+  const open_result opened = dos_open_for_reading(path);
+  if (opened.error != dos_error::none) {
+    dos_report_last_error(path);
+    return step::stop;
+  }
+  if (dos_is_device(opened.handle)) {
+    dos_report(path, not_regular_file_reason);
     dos_close(opened.handle);
     return step::stop;
   }
@@ -91,7 +114,10 @@ void close_executable() {
 
 step read_config_block() {
   run.bytes_read = 0;
-  if (seek_config_block() == step::stop) return step::stop;
+  if (seek_config_block() == step::stop) {
+    dos_report_last_error(run.executable_path);
+    return step::stop;
+  }
   const io_result got = dos_read(run.executable, run.config);
   if (got.error != dos_error::none) {
     dos_report_last_error(run.executable_path);
@@ -127,9 +153,28 @@ save_outcome write_config_block() {
   return save_outcome::not_put_back;
 }
 
+std::size_t config_bytes_read() { return static_cast<std::size_t>(run.bytes_read); }
+
 bool config_block_compatible() {
   return config_block_accepted(
       std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read)));
+}
+
+void report_refused_block() {
+  const auto block = std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read));
+  const auto tag = version_tag_of(block);
+  if (tag.size() < config_version.size()) {
+    dos_report(run.executable_path, "the file ends before the configuration block's version tag");
+    return;
+  }
+  const std::string_view tag_text(reinterpret_cast<const char*>(tag.data()), tag.size());
+  if (tag_text != config_version) {
+    dos_report(run.executable_path,
+               "version tag \"" + std::string(tag_text) + "\", not \"" + std::string(config_version) + "\"");
+    return;
+  }
+  dos_report(run.executable_path, "the file ends " + std::to_string(block.size()) +
+                                      " bytes into the configuration block of " + std::to_string(config_block_size));
 }
 
 std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }

@@ -316,6 +316,19 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
 }
 
+TEST(dialogue, a_device_is_refused_with_its_reason_and_the_banner_again) {
+  fake_dos::reset();
+  fake_dos::add_device(exe);
+  fake_dos::set_input(std::string(exe) + "\n\n");
+  EXPECT_EQ(exit_not_saved, run_cfgtalvo());
+  EXPECT_TRUE(same_bytes(banner_start, fake_dos::output().substr(0, banner_start.size())));
+  EXPECT_EQ(1u, occurrences(fake_dos::output(), std::string(exe) + "\r" + banner_start));
+  EXPECT_TRUE(fake_dos::errors().ends_with(": TALVO.EXE: not a regular file\n")) << fake_dos::errors();
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::lock));
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::read));
+  EXPECT_EQ(0u, fake_dos::open_handles());
+}
+
 TEST(dialogue, incompatible_or_short_block_is_left_alone) {
   auto other_version = test_executable();
   put_text(other_version, 15, "5,4");
@@ -454,3 +467,20 @@ TEST(dialogue, random_blocks_and_answers_touch_only_the_block) {
 }
 
 }  // namespace
+
+// Six is the most a clear screen string holds: all six are stored, the
+// byte after the sixth code is left as it was, and all six are shown.
+TEST(dialogue, a_clear_screen_string_of_six_codes) {
+  slots given;
+  given[5] = "y\n6\n1\n2\n3\n4\n5\n1BH\n";
+  const auto r = run_on(test_executable(), answers(given));
+  auto expected = after_enter_run();
+  put_block(expected, 6, {6, 1, 2, 3, 4, 5, 27});
+  EXPECT_TRUE(same_bytes(expected, r.file));
+
+  const auto shown = run_on(r.file, answers({}));
+  EXPECT_EQ(1u, occurrences(shown.output,
+                            "\r\nCurrently the clear screen string is (decimal) -- 1 2 3 4 5 27 \r\n"
+                            "                                 (hexadecimal) -- 01 02 03 04 05 1B \r\n"))
+      << escaped(shown.output);
+}

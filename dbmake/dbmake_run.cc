@@ -46,7 +46,12 @@ constexpr std::string_view map_size_warning = "\nWarning: one map equals 512 x %
 constexpr std::string_view expand_prompt = "\nEnter number of maps to expand database: ";
 constexpr std::string_view allocate_prompt = "\nEnter number of maps to be allocated: ";
 constexpr std::string_view too_many_maps = "\nToo many maps: no more than %d will fit in the file.";
+constexpr std::string_view database_full = "\nDatabase file is full: no more maps will fit; file left as it is.";
 constexpr std::string_view record_error = "\nUnable to make the rollback record; file left as it is.";
+constexpr std::string_view record_refused =
+    "\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
+    "as it is.";
+constexpr std::string_view record_refused_reason = "an expansion needs write access to the directory, for this record";
 constexpr std::string_view allocating = "\nAllocating blocks...";
 constexpr std::string_view allocation_error = "\nI/O error on file, block %d\n";
 constexpr std::string_view writing_maps = "\nWriting map blocks...";
@@ -57,6 +62,8 @@ constexpr std::string_view appeared = "\nDatabase file appeared meanwhile; it wa
 constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld blocks.";
 constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
+
+constexpr std::string_view standard_input = "standard input";  // where the answers come from
 
 constexpr std::size_t answer_capacity = 63;
 // What signed 32-bit byte positions reach: a file this long is full.
@@ -75,11 +82,12 @@ struct run_state {
   // Where files cannot be made without a name, the new one is made under
   // its name while its record marks it unfinished.
   bool in_place = false;
-  bool made_here = false;                // and this run made it
-  dos_handle record = dos_handle::none;  // held, and locked, while the run lasts
-  bool record_made = false;              // the rollback record is on disk
-  bool database_touched = false;         // the passes have begun
-  bool map_count_touched = false;        // block 0's new count may have reached the file
+  bool made_here = false;                      // and this run made it
+  dos_handle record = dos_handle::none;        // held, and locked, while the run lasts
+  bool record_made = false;                    // the rollback record is on disk
+  dos_error record_refusal = dos_error::none;  // why the record could not be created
+  bool database_touched = false;               // the passes have begun
+  bool map_count_touched = false;              // block 0's new count may have reached the file
   std::int64_t starting_length = 0;
   std::int32_t old_blocks = 0;
   std::uint16_t starting_map_count = 0;
@@ -269,7 +277,7 @@ step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
     dos_write_text(not_regular);
-    dos_report(database_name, "not a regular file");
+    dos_report(database_name, not_regular_file_reason);
     return step::stop;
   }
   // One run at a time: the length and block 0 are read under the lock, and
@@ -363,6 +371,10 @@ step check_groups() {
   return step::go_on;
 }
 
+std::int32_t maps_that_fit() {
+  return static_cast<std::int32_t>((max_blocks - static_cast<std::int64_t>(run.old_blocks)) / blocks_per_group);
+}
+
 // Nothing is written until the file is known to be one DBMAKE can extend:
 // whole blocks, a map block at block 0 that counts the groups there, an end
 // within 32-bit positions.
@@ -371,24 +383,37 @@ step check_existing_file() {
   dos_write_text_number(file_exists, run.old_blocks);
   if (run.starting_length % block_bytes != 0) {
     dos_write_text(not_whole_blocks);
+    dos_report(database_name, "its length, " + std::to_string(run.starting_length) +
+                                  " bytes, is not a whole number of 1024-byte blocks");
     return step::stop;
   }
   if (read_block_or_report(first_map_block) == step::stop) return step::stop;
   if (!is_map_block(block_buffer())) {
     dos_write_text(not_a_database);
+    dos_report(database_name, "block 0 is not a map block");
     return step::stop;
   }
   std::copy(block_buffer().begin(), block_buffer().end(), run.block_0.begin());
   run.starting_map_count = map_count_of(run.block_0);
+  if (run.starting_length > largest_length) {
+    dos_write_text(seek_eof_error);
+    dos_report(database_name,
+               "longer than " + std::to_string(largest_length) + " bytes, the most that 32-bit positions reach");
+    return step::stop;
+  }
   if (check_groups() == step::stop) return step::stop;
   if (run.starting_length >= 2 * block_bytes) {
     if (read_block_or_report(global_directory_block) == step::stop) return step::stop;
     std::copy(block_buffer().begin(), block_buffer().end(), run.block_1.begin());
   }
-  // A full file has no end to seek to; the count question tells it is full.
-  if (run.starting_length == largest_length) return step::go_on;
-  if (run.starting_length > largest_length ||
-      dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
+  // Told before the question, which no answer could satisfy.
+  if (maps_that_fit() == 0) {
+    dos_write_text(database_full);
+    dos_report(database_name, "full: it holds " + std::to_string(run.old_blocks) + " blocks of the " +
+                                  std::to_string(max_blocks) + " that 32-bit positions reach");
+    return step::stop;
+  }
+  if (dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
     return refuse_with_reason(seek_eof_error);
   return step::go_on;
 }
@@ -402,12 +427,23 @@ step ask_count() {
     dos_report_answer_too_long(answer_capacity);
     return step::stop;
   }
-  if (got.outcome != line_outcome::line) return step::stop;
-  run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
-  if (run.maps_asked < 1) return step::stop;
-  const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
-  if (run.maps_asked > room / blocks_per_group) {
-    dos_write_text_number(too_many_maps, static_cast<std::int32_t>(room / blocks_per_group));
+  if (got.outcome != line_outcome::line) {
+    dos_report_input_ended();
+    return step::stop;
+  }
+  const std::string_view answer(run.answer_line.data());  // a zero byte ends the answer
+  if (answer.empty()) {
+    dos_report(standard_input, "no number of maps given");
+    return step::stop;
+  }
+  run.maps_asked = parse_count(answer);
+  if (run.maps_asked < 1) {
+    dos_report(standard_input, "\"" + std::string(answer) + "\" is not a number of maps (1 or more)");
+    return step::stop;
+  }
+  if (run.maps_asked > maps_that_fit()) {
+    dos_write_text_number(too_many_maps, maps_that_fit());
+    dos_report(database_name, "no more than " + std::to_string(maps_that_fit()) + " maps will fit in the file");
     return step::stop;
   }
   run.blocks_added = run.maps_asked * blocks_per_group;
@@ -429,6 +465,7 @@ bool write_rollback_record() {
   }
   const rollback_image image = encode_rollback_record(record);
   const open_result made = dos_create_new(run.record_path);
+  run.record_refusal = made.error;
   if (made.error != dos_error::none) return false;
   run.record = made.handle;
   const bool written = dos_lock(run.record, 0, 0) == dos_error::none &&
@@ -444,7 +481,10 @@ bool write_rollback_record() {
 
 step make_rollback_record() {
   if (write_rollback_record()) return step::go_on;
-  return refuse_with_reason(record_error, run.record_path);
+  if (run.record_refusal != dos_error::access_denied) return refuse_with_reason(record_error, run.record_path);
+  dos_write_text(record_refused);
+  dos_report_last_error(run.record_path, record_refused_reason);
+  return step::stop;
 }
 
 // The new database under its own name, once its record marks it unfinished.

@@ -9,6 +9,7 @@
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "dos/file.h"
 #include "dos/process.h"
 #include "formats/rollback_match.h"
 #include "tests/support/byte_compare.h"
@@ -353,6 +354,37 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
     EXPECT_FALSE(fake_dos::file(record_name)) << c.name;
     EXPECT_TRUE(fake_dos::errors().starts_with("dbmake: ")) << c.name;
   }
+}
+
+// The reason told is the failure's own: a read cut short names no host
+// error, and a refusal met before it is no reason.
+TEST(dbmake_run, a_reason_is_the_failures_own_never_an_earlier_calls) {
+  const std::optional<bytes> before = database_of_blocks(512);
+  const std::size_t at = op_index(before, "2\n", op::read, -1, 0);
+  prepare(before, "2\n");
+  // Refused before the run: a removal of a file that is not there (one
+  // operation more before the read).
+  ASSERT_EQ(dos_error::file_not_found, dos_remove("NOTHING.DAT"));
+  fake_dos::inject(at + 1, fault::short_transfer);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_EQ("dbmake: database.dat: the file ends before the bytes asked for\n", fake_dos::errors());
+}
+
+TEST(dbmake_run, a_directory_it_may_not_write_in_is_named_as_the_reason) {
+  const bytes old = database_of_blocks(512);
+  const std::size_t at = op_index(old, "1\n", op::create_new, -1, 0);
+  prepare(old, "1\n");
+  fake_dos::inject(at, fault::refuse, dos_error::access_denied);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + exists(512) + warning + expand_prompt + record_refused, r.output));
+  EXPECT_EQ(
+      "dbmake: .database.dat.rollback: an expansion needs write access to the directory, for this record: Access "
+      "denied\n",
+      fake_dos::errors());
+  EXPECT_EQ(old, r.file);
+  EXPECT_EQ(0u, fake_dos::count_of(op::write));
 }
 
 TEST(dbmake_run, a_failed_cut_back_is_reported) {

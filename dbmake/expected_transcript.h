@@ -20,6 +20,7 @@ inline const std::string open_error = "\r\nError opening file\r\n";
 inline const std::string seek_eof_error = "\r\nUnable to seek to eof.";
 inline const std::string saving_error = "\r\nI/O error saving file to disk.";
 inline const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
+inline const std::string database_full = "\r\nDatabase file is full: no more maps will fit; file left as it is.";
 inline const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
 inline const std::string not_regular = "\r\nNot a database file: not a regular file; file left as it is.";
 inline const std::string in_use = "\r\nDatabase file is in use by another run; file left as it is.";
@@ -33,6 +34,9 @@ inline const std::string record_old =
     "\r\nThe rollback record beside the file is of an older form; file left as it is.";
 inline const std::string record_damaged = "\r\nThe rollback record beside the file is damaged; file left as it is.";
 inline const std::string groups_mismatch = "\r\nMap count does not match the groups in the file; file left as it is.";
+inline const std::string record_refused =
+    "\r\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
+    "as it is.";
 inline const std::string appeared = "\r\nDatabase file appeared meanwhile; it was left as it is.";
 
 inline std::string exists(std::int64_t blocks) {

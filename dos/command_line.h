@@ -1,13 +1,53 @@
-// The two options a Linux program answers whatever else it does: help and
-// version. The programs' dialogues take no arguments; any other command
-// line is ignored, as it always was.
+// The programs' command lines: one scanner, one version line and one form
+// of a usage error for all four, so that a script meets the same rules
+// everywhere. Without arguments each program runs its dialogue; what an
+// option means is each program's own.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+// A wrong command line: nothing was opened.
+inline constexpr int usage_error_status = 2;
+
+// Writes "program: subject: problem; try 'program --help'" on standard
+// error, one line, and gives usage_error_status.
+int dos_usage_error(std::string_view subject, std::string_view problem);
+
+// "<program> (TALVO file utilities) <version>\n", with the name given to
+// dos_start_up.
+std::string version_line();
+
+// Walks a command line (the arguments after the program's name). "--" ends
+// the options; "-" alone and every argument after "--" are operands.
+struct command_line_scan {
+  std::span<const std::string_view> arguments;
+  std::size_t next = 0;
+  bool options_done = false;
+};
+
+struct scanned_argument {
+  bool is_option = false;
+  // An option's name with its dashes ("--set", "-n"); an operand's text.
+  std::string_view name;
+  // What was joined to the option: "--set=X" gives "X", "-CDIR" gives
+  // "DIR". An option that takes no value must refuse one.
+  std::optional<std::string_view> joined;
+};
+
+// The next argument, or nullopt at the end of the line.
+std::optional<scanned_argument> scan_next(command_line_scan& scan);
+
+// The value of an option that takes one: the joined text, or else the next
+// argument whatever it looks like (so "-C -x" names the folder "-x");
+// nullopt when the line ends first.
+std::optional<std::string_view> take_value(command_line_scan& scan, const scanned_argument& option);
+
 // When the only argument is --help or -h, writes `usage`; when it is
-// --version or -V, writes one line, "<program> (TALVO file utilities)
-// <version>", with the name given to dos_start_up. Both go to standard
-// output as they stand (LF line ends). Gives true when it answered: the
-// caller then ends with status 0, before any file is opened.
+// --version or -V, writes the version line. Both go to standard output as
+// they stand (LF line ends). Gives true when it answered: the caller then
+// ends with status 0, before any file is opened.
 bool answer_command_line(int argc, const char* const* argv, std::string_view usage);

@@ -5,11 +5,12 @@
 // case (an exact match first). A drive letter ("C:\TALVO\TALVO.EXE",
 // "C:ROUTINES.DAT", either case) stands for the folder that the environment
 // variable TALVO_DRIVE_C names, as a DOS emulator mounts a folder as a
-// drive; a path is taken from that folder's top. Every service that takes a
-// path refuses, with path_not_found and its reason noted for
-// dos_report_last_error, a drive that is not mapped and a name MS-DOS
-// refuses (blanks only, or holding * ? < > | " + , = ; [ ] or a control
-// character). A file whose owner-write bit is clear is read-only: an open
+// drive; a path is taken from that folder's top. The name, the path's last
+// part, follows MS-DOS's rules on every host (dos/name_rules.h): trailing
+// dots and blanks are dropped, and every service that takes a path refuses,
+// with path_not_found and its reason noted for dos_report_last_error, a name
+// MS-DOS refuses, a device name, a drive that is not mapped and a part that
+// matches more than one entry only without regard to case. A file whose owner-write bit is clear is read-only: an open
 // for writing is refused with access_denied whoever runs the program.
 // Creating never replaces an existing file.
 #pragma once
@@ -51,6 +52,11 @@ open_result dos_open(std::string_view path);
 // read-only file and a device open too.
 open_result dos_open_for_reading(std::string_view path);
 
+// As dos_open_for_reading, for a path of the host's own (a command line's
+// operand), taken as it stands: no drive letter, no regard to case, no
+// MS-DOS name rule.
+open_result dos_open_host_path_for_reading(std::string_view host_path);
+
 // Creates a new file with normal attributes (a plain file that can be read
 // and written), open for reading and writing.
 // Departs from MS-DOS, whose create truncates an existing file: here an
@@ -75,6 +81,9 @@ dos_error dos_close(dos_handle handle);
 // Whether the handle is a character device, a pipe or a socket rather than
 // a file on disk (MS-DOS: IOCTL "get device information", bit 7).
 bool dos_is_device(dos_handle handle);
+
+// What the programs tell of a handle dos_is_device calls a device.
+inline constexpr std::string_view not_regular_file_reason = "not a regular file";
 
 // Removes the file `path` (MS-DOS: delete file).
 dos_error dos_remove(std::string_view path);
@@ -110,9 +119,18 @@ file_number dos_file_number(dos_handle handle);
 // Locks `length` bytes from `offset` on (length 0: to the end of the file,
 // however far it grows) for this handle alone, without waiting. The lock is
 // an open-file-description lock that programs using POSIX record locks see
-// too; it ends when the handle is closed. Gives lock_violation when another
-// handle holds any of those bytes.
+// too. Where the host has flock(2), a shared flock lock on the whole file
+// comes with it, so that a program holding an exclusive one (`flock FILE
+// command`, as a backup script runs) keeps the programs off the file, and
+// they it. Both end when the handle is closed. Gives lock_violation when
+// another handle holds any of those bytes, or an exclusive flock lock.
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
+
+// Whether another handle holds a lock on any of those bytes (as dos_lock
+// counts them) that would keep a writer off, leaving none held: gives
+// lock_violation when it does. Works on a handle open for reading only.
+// (Windows cannot ask without locking: a shared lock is taken and let go.)
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
 
 // Creates a new file with no name yet, open for reading and writing, in the
 // directory that would hold `path`. Nothing appears under any name until

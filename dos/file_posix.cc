@@ -1,6 +1,7 @@
 // MS-DOS file handles on POSIX file descriptors.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -19,6 +20,8 @@
 #include "dos/file.h"
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
+#include "dos/name_rules.h"
 #include "dos/path_posix.h"
 #include "dos/start_up_posix.h"
 
@@ -28,6 +31,8 @@ int fd_of(dos_handle handle) { return static_cast<int>(handle); }
 
 bool no_unnamed_files = false;
 bool no_naming_without_replacing = false;
+
+constexpr std::string_view flock_held_reason = "held by another program's flock lock";
 
 // Unnamed files made where the file system has no O_TMPFILE live under a
 // hidden name until they are named; these names are removed on every
@@ -84,6 +89,15 @@ open_result open_host(const std::string& host_path, int flags) {
       return open_result{dos_handle::none, refusal};
     }
   }
+  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+}
+
+open_result open_host_for_reading(const std::string& host_path) {
+  // A FIFO with no writer would hold the open for ever; once open, reads
+  // wait as usual.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return open_result{static_cast<dos_handle>(fd), dos_error::none};
 }
 
@@ -247,6 +261,29 @@ std::string relative_to_current(const std::string& target) {
   return path;
 }
 
+struct flock write_range(std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  return range;
+}
+
+// flock(1), which a backup script runs, sees flock locks only. Shared, so
+// that runs on other bytes of the file are told apart by the record locks
+// alone; where the file system has no flock locks, those serve alone.
+dos_error flock_shared(int fd) {
+#ifdef LOCK_SH
+  int done = 0;
+  do {
+    done = flock(fd, LOCK_SH | LOCK_NB);
+  } while (done != 0 && errno == EINTR);
+  if (done != 0 && errno == EWOULDBLOCK) return refusal_with_reason(dos_error::lock_violation, flock_held_reason);
+#endif
+  return dos_error::none;
+}
+
 // A drive with no folder, or a name MS-DOS refuses: no file service reaches
 // the host with it.
 dos_error path_refusal(const resolved_path& resolved) { return refusal_with_reason(resolved.error, resolved.reason); }
@@ -266,13 +303,14 @@ open_result dos_open(std::string_view path) {
 open_result dos_open_for_reading(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
-  const std::string& host_path = resolved.path;
-  // A FIFO with no writer would hold the open for ever; once open, reads
-  // wait as usual.
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+  return open_host_for_reading(resolved.path);
+}
+
+open_result dos_open_host_path_for_reading(std::string_view host_path) {
+  // A zero byte would end the name early and name another file.
+  if (host_path.find('\0') != std::string_view::npos)
+    return open_result{dos_handle::none, refusal_with_reason(dos_error::path_not_found, refused_name_reason)};
+  return open_host_for_reading(std::string(host_path));
 }
 
 open_result dos_create_new(std::string_view path) {
@@ -303,7 +341,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, ended_early_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -320,7 +361,10 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, cut_short_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -350,11 +394,10 @@ dos_error dos_remove(std::string_view path) {
 }
 
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(offset);
-  range.l_len = static_cast<off_t>(length);
+  // First: where flock is emulated by a record lock of the whole file (NFS),
+  // the range's own lock must be the later one, or it would become shared.
+  if (const dos_error flocked = flock_shared(fd_of(handle)); flocked != dos_error::none) return flocked;
+  struct flock range = write_range(offset, length);
   int done = fcntl(fd_of(handle), F_OFD_SETLK, &range);
   // A kernel without open-file-description locks: a process lock serves a
   // program that holds one file at a time.
@@ -362,6 +405,21 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   if (done == 0) return dos_error::none;
   if (errno == EAGAIN || errno == EACCES) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_errno(errno);
+}
+
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  // A read lock is what any writer's lock would refuse; asking takes none.
+  struct flock range = write_range(offset, length);
+  range.l_type = F_RDLCK;
+  int done = fcntl(fd_of(handle), F_OFD_GETLK, &range);
+  if (done != 0 && errno == EINVAL) {
+    range = write_range(offset, length);
+    range.l_type = F_RDLCK;
+    done = fcntl(fd_of(handle), F_GETLK, &range);
+  }
+  if (done != 0) return refusal_from_errno(errno);
+  if (range.l_type != F_UNLCK) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
+  return dos_error::none;
 }
 
 open_result dos_create_unnamed(std::string_view path) {

@@ -6,14 +6,19 @@
 #include <string>
 
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
+#include "dos/start_up_posix.h"
 
 namespace {
 
 std::string last_reason = "unknown error";
+bool reason_told = false;
 
 void write_error_line(std::string_view file, std::string_view reason) {
+  if (isatty(STDERR_FILENO) == 1) end_open_line();  // not after a prompt, on its line
+  reason_told = true;
   const std::string line = report_line(file, reason);
   std::size_t done = 0;
   while (done < line.size()) {
@@ -38,4 +43,10 @@ dos_error refusal_with_reason(dos_error error, std::string_view reason) {
 
 void dos_report_last_error(std::string_view file) { write_error_line(file, last_reason); }
 
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  write_error_line(file, std::string(what) + ": " + last_reason);
+}
+
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }
+
+bool dos_reason_told() { return reason_told; }

@@ -14,6 +14,7 @@ namespace {
 // The reason is put into words only when it is reported.
 DWORD last_code = ERROR_SUCCESS;
 std::string last_reason = "unknown error";
+bool reason_told = false;
 
 std::string reason_for(DWORD code) {
   wchar_t* text = nullptr;
@@ -31,7 +32,9 @@ std::string reason_for(DWORD code) {
 }
 
 void write_error_line(std::string_view file, std::string_view reason) {
-  const std::string line = report_line(file, reason);
+  reason_told = true;
+  // CR LF whatever standard error is: a console, a pipe or a file.
+  const std::string line = report_line(file, reason, "\r\n");
   std::size_t done = 0;
   while (done < line.size()) {
     DWORD written = 0;
@@ -45,6 +48,10 @@ void write_error_line(std::string_view file, std::string_view reason) {
 }  // namespace
 
 dos_error refusal_from_win32(unsigned long code) {
+  // A call that failed without saying why has still failed.
+  if (code == ERROR_SUCCESS) return refusal_with_reason(dos_error::general_failure, no_host_reason);
+  // The system's words, "Sharing violation", leave the operator to guess.
+  if (code == ERROR_SHARING_VIOLATION) return refusal_with_reason(dos_error_from_win32(code), sharing_violation_reason);
   last_code = code;
   return dos_error_from_win32(code);
 }
@@ -59,4 +66,10 @@ void dos_report_last_error(std::string_view file) {
   write_error_line(file, last_code != ERROR_SUCCESS ? reason_for(last_code) : last_reason);
 }
 
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  write_error_line(file, std::string(what) + ": " + (last_code != ERROR_SUCCESS ? reason_for(last_code) : last_reason));
+}
+
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }
+
+bool dos_reason_told() { return reason_told; }

@@ -8,6 +8,7 @@
 #include "formats/rollback_record.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
+#include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
 
@@ -19,7 +20,7 @@ constexpr std::string_view problem_rollback_unusable = "rollback_record_unusable
 constexpr std::size_t scan_chunk = 1024 * 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, torn, old, damaged, not_a_file, unreadable };
+enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, old, damaged, not_a_file, unreadable };
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -27,15 +28,26 @@ struct look_state {
   std::vector<layout_problem> problems;
   rollback_state rollback = rollback_state::none;
   rollback_record record;
+  bool in_use = false;
+  // Where a read failed: refused by the host, or the file ended there.
+  std::int64_t failed_at = 0;
+  bool read_refused = false;
 };
 
 look_state look;
 // The buffer --verify-free reads into, kept from one file to the next.
 std::vector<std::uint8_t> chunk;
 
+bool read_failed(std::int64_t at, bool refused) {
+  look.failed_at = at;
+  look.read_refused = refused;
+  return false;
+}
+
 bool read_block(dos_handle file, std::int32_t n, block_image& block) {
   const auto got = read_at(file, block_position(n), block);
-  return got && *got == block_size;
+  if (got && *got == block_size) return true;
+  return read_failed(std::int64_t{block_position(n)} + static_cast<std::int64_t>(got.value_or(0)), !got);
 }
 
 bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
@@ -45,7 +57,8 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
   look.facts.map_count = map_count_of(first);
   look.facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(length) > global_directory_block) {
-    if (head.size() < (global_directory_block + 1) * block_size) return false;
+    if (head.size() < (global_directory_block + 1) * block_size)
+      return read_failed(static_cast<std::int64_t>(head.size()), false);
     look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   // Block 0 is in the head already; the finder asks for it first.
@@ -68,12 +81,13 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
 bool verify_free_blocks(dos_handle file, std::int64_t length) {
   chunk.resize(scan_chunk);
   const std::int64_t blocks = whole_blocks_of(length);
-  if (dos_seek(file, 0).error != dos_error::none) return false;
+  if (dos_seek(file, 0).error != dos_error::none) return read_failed(0, true);
   free_block_scan scan;
   for (std::int64_t n = 0; n < blocks;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(blocks - n, scan_chunk / block_size));
     const auto got = read_on(file, std::span(chunk).first(want * block_size));
-    if (!got || *got != want * block_size) return false;
+    if (!got || *got != want * block_size)
+      return read_failed(n * block_bytes + static_cast<std::int64_t>(got.value_or(0)), !got);
     scan_free_blocks(scan, std::span(chunk).first(*got), static_cast<std::int32_t>(n), look.problems);
     n += static_cast<std::int64_t>(want);
   }
@@ -92,12 +106,11 @@ void unusable_record(const std::string& name, rollback_state state, const std::s
 void read_rollback(dos_handle file, std::string_view path) {
   const std::string name = rollback_record_path(dos_path_of(file, path));
   const dos_entry entry = dos_entry_of(name);
-  if (entry == dos_entry::none) return;
-  if (entry != dos_entry::file) {
+  if (entry == dos_entry::link || entry == dos_entry::directory || entry == dos_entry::other) {
     unusable_record(name, rollback_state::not_a_file, entry == dos_entry::link ? "a symbolic link" : "not a file");
     return;
   }
-  const open_result opened = dos_open_for_reading(name);
+  const open_result opened = dos_open_host_path_for_reading(name);  // beside a host path, a host path
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
   std::optional<std::size_t> got;
@@ -125,8 +138,17 @@ void read_rollback(dos_handle file, std::string_view path) {
     case rollback_form_found::record:
       break;
   }
-  look.rollback = rollback_state::unfinished;
   look.record = decoded.record;
+  look.rollback = rollback_state::unfinished;
+}
+
+// A record that no run holds the lock of is an unfinished run's.
+void judge_rollback() {
+  if (look.rollback != rollback_state::unfinished) return;
+  if (look.in_use) {
+    look.rollback = rollback_state::in_progress;
+    return;
+  }
   const std::string undo = look.record.file_made
                                ? "removes the file that run was making"
                                : "puts the file back to " + std::to_string(look.record.starting_length) +
@@ -176,8 +198,12 @@ void emit_rollback() {
       emit_null("rollback", "rollback record", "none");
       return;
     case rollback_state::unfinished:
+    case rollback_state::in_progress:
       emit_begin_object("rollback", "rollback record");
-      emit_word("state", "state", look.record.file_made ? "unfinished creation" : "unfinished expansion");
+      emit_word("state", "state",
+                look.rollback == rollback_state::in_progress
+                    ? (look.record.file_made ? "creation in progress" : "expansion in progress")
+                    : (look.record.file_made ? "unfinished creation" : "unfinished expansion"));
       emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
       emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
       emit_number("maps_added", "maps added", look.record.maps_added);
@@ -209,14 +235,19 @@ void emit_rollback() {
 }  // namespace
 
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
-                           std::span<const std::uint8_t> head, bool verify_free) {
+                           std::span<const std::uint8_t> head, bool verify_free, bool in_use) {
   look = {};
-  if (!read_facts(file, length, head)) return info_outcome::unreadable;
+  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
   look.problems = check_database(look.facts);
-  if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
+  if (verify_free && !verify_free_blocks(file, length)) return unreadable_at(path, look.failed_at, look.read_refused);
   read_rollback(file, path);
+  // A run that began after the file was opened holds the lock as long as
+  // its record is there, so it is asked again once the record is read.
+  look.in_use = in_use || held_by_another_run(file);
+  judge_rollback();
 
   emit_begin_file(path, "database", "database");
+  emit_in_use(look.in_use);
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", length / block_bytes);
   emit_number("map_count", "map count", look.facts.map_count);
@@ -224,9 +255,9 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   emit_directory();
   emit_rollback();
   emit_flag("free_blocks_verified", "free blocks verified", verify_free, "yes", "no");
-  emit_problems(look.problems);
+  emit_problems(look.problems, look.in_use);
   emit_end_file();
-  return look.problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return outcome_of(!look.problems.empty(), look.in_use);
 }
 
 }  // namespace talvoinfo

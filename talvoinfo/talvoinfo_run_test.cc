@@ -118,6 +118,29 @@ TEST_F(talvoinfo_run, control_characters_are_shown_in_caret_notation) {
   EXPECT_NE(std::string::npos, o.output.find("    auto-execute command: A^MB^?\n")) << o.output;
 }
 
+// "-" names a file like any other: talvoinfo never reads standard input.
+TEST_F(talvoinfo_run, a_file_named_dash_is_a_file) {
+  fake_dos::add_file("-", expected_library::library());
+  const outcome o = run({"-"});
+  EXPECT_EQ(exit_sound, o.code) << o.errors;
+  EXPECT_TRUE(o.output.starts_with("-: routine library\n")) << o.output;
+}
+
+// The drive codes at both ends of the letters, and the "*" code.
+TEST_F(talvoinfo_run, drives_a_p_and_star_are_named) {
+  for (const auto& [code, shown] : {std::pair{0, "A"}, std::pair{15, "P"}, std::pair{254, "*"}}) {
+    SCOPED_TRACE(shown);
+    fake_dos::reset();
+    bytes file = test_executable();
+    put_block(file, 5, {static_cast<std::uint8_t>(code)});   // I/O drive
+    put_block(file, 30, {static_cast<std::uint8_t>(code)});  // error message drive
+    fake_dos::add_file("TALVO.EXE", file);
+    const outcome o = run({"TALVO.EXE"});
+    EXPECT_NE(std::string::npos, o.output.find(std::string("    I/O drive: ") + shown + "\n")) << o.output;
+    EXPECT_NE(std::string::npos, o.output.find(std::string("    error message drive: ") + shown + "\n")) << o.output;
+  }
+}
+
 TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
   std::vector<damaged> table;
   {
@@ -318,7 +341,8 @@ TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
   fake_dos::add_file("database.dat", new_database(1));
   const outcome o = run({"--json", "database.dat", "gone"});
   EXPECT_TRUE(
-      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"length\":524288,\"blocks\":512,\"map_count\":1,"
+      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"in_use\":false,\"length\":524288,\"blocks\":512,"
+                 "\"map_count\":1,"
                  "\"groups\":[{\"map_block\":0,\"free_count\":510,\"free_entries\":510}],\"blocks_in_use\":2,"
                  "\"blocks_free\":510,\"percent_in_use\":0.4,\"global_directory\":{\"block\":1,\"type_in_block_0\":2,"
                  "\"own_type\":2},\"rollback\":null,\"free_blocks_verified\":false,\"problems\":[],\"sound\":true}\n"
@@ -345,7 +369,7 @@ TEST_F(talvoinfo_run, json_strings_escape_every_byte_that_needs_it) {
   put_text(file, 105, std::string_view("\"\\\x01\xE9\n", 5));
   fake_dos::add_file("TALVO.EXE", file);
   const outcome o = run({"--json", "TALVO.EXE"});
-  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00E9\\n\"")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00e9\\n\"")) << o.output;
 }
 
 TEST_F(talvoinfo_run, options_help_and_version) {
@@ -367,4 +391,174 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   fake_dos::reset();
   fake_dos::add_file("-odd", expected_library::library());
   EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
+}
+
+// Values no editor writes: a warning each, in text and JSON, and the file
+// still sound.
+TEST_F(talvoinfo_run, a_value_no_editor_writes_is_a_warning_not_a_problem) {
+  struct row {
+    const char* what;
+    std::size_t offset;  // within the block
+    bytes stored;
+    std::string line;  // the text form's line, whole
+  };
+  const row rows[] = {
+      {"pathname length 200",
+       363,
+       {200},
+       "  warning: byte 27255: routine-file pathname length 200: its text would end "
+       "past the block (at most 147 characters)\n"},
+      {"pathname maximum 200",
+       362,
+       {200},
+       "  warning: byte 27254: routine-file pathname maximum 200: above 148, so a "
+       "pathname typed with it could end past the block\n"},
+      {"auto-execute length 255",
+       104,
+       {255},
+       "  warning: byte 26996: auto-execute command length 255: longer than the "
+       "254 characters it takes\n"},
+      {"no carriage return",
+       110,
+       {0},
+       "  warning: byte 27002: auto-execute command has no carriage return after "
+       "it\n"},
+      {"drive code 16",
+       5,
+       {16},
+       "  warning: byte 26897: I/O drive code 16: no drive (0 to 15 for A to P, 254 for *)\n"},
+      {"drive code 99",
+       30,
+       {99},
+       "  warning: byte 26922: error message drive code 99: no drive (0 to 15 for A to P, 254 for *)\n"},
+      {"0 digits", 13, {0}, "  warning: byte 26905: significant digits 0: its editor writes 1 to 14\n"},
+      {"200 digits", 13, {200}, "  warning: byte 26905: significant digits 200: its editor writes 1 to 14\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bytes file = test_executable();
+    file[block_at + stored_path_end] = 0;
+    put_block(file, r.offset, r.stored);
+    fake_dos::reset();
+    fake_dos::add_file("TALVO.EXE", file);
+    outcome o = run({"TALVO.EXE"});
+    EXPECT_EQ(exit_sound, o.code);
+    EXPECT_NE(std::string::npos, o.output.find(r.line + "  problems: none\n  sound: yes\n")) << o.output;
+    fake_dos::reset();
+    fake_dos::add_file("TALVO.EXE", file);
+    o = run({"--json", "TALVO.EXE"});
+    EXPECT_EQ(exit_sound, o.code);
+    const std::string at = r.line.substr(r.line.find("byte ") + 5, 5);
+    EXPECT_NE(std::string::npos, o.output.find(",\"byte\":" + at + ",")) << o.output;
+    EXPECT_NE(std::string::npos, o.output.find("}],\"problems\":[],\"sound\":true}\n")) << o.output;
+  }
+  // None: no line, and an empty list.
+  bytes file = test_executable();
+  file[block_at + stored_path_end] = 0;
+  fake_dos::reset();
+  fake_dos::add_file("TALVO.EXE", file);
+  EXPECT_EQ(std::string::npos, run({"TALVO.EXE"}).output.find("warning"));
+  fake_dos::reset();
+  fake_dos::add_file("TALVO.EXE", file);
+  EXPECT_NE(std::string::npos, run({"--json", "TALVO.EXE"}).output.find(",\"warnings\":[],\"problems\":[],"));
+}
+
+TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished_one) {
+  const rollback_image record =
+      encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
+  const bytes expanding = new_database(3);
+  struct row {
+    const char* what;
+    bool with_record;
+    std::vector<std::string_view> arguments;
+  };
+  const row rows[] = {{"expanding, its record made", true, {"database.dat"}},
+                      {"at its question", false, {"database.dat"}},
+                      {"in JSON", true, {"--json", "database.dat"}}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", expanding);
+    if (r.with_record) fake_dos::add_file(".database.dat.rollback", bytes(record.begin(), record.end()));
+    fake_dos::hold_lock("database.dat");
+    const outcome o = run(r.arguments);
+    EXPECT_EQ(exit_trouble, o.code);
+    EXPECT_EQ(
+        "talvoinfo: database.dat: in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); "
+        "look again once that run has ended\n",
+        o.errors);
+    EXPECT_EQ(std::string::npos, o.output.find("unfinished")) << o.output;
+    if (r.arguments.size() == 2) {
+      EXPECT_NE(std::string::npos, o.output.find("\"kind\":\"database\",\"in_use\":true,")) << o.output;
+      EXPECT_NE(std::string::npos, o.output.find("\"state\":\"expansion in progress\"")) << o.output;
+      EXPECT_TRUE(o.output.ends_with("\"problems\":[],\"sound\":false}\n")) << o.output;
+      continue;
+    }
+    EXPECT_TRUE(o.output.starts_with(
+        "database.dat: database\n"
+        "  run in progress: yes: another run holds the file's lock; what is shown may change under it\n"))
+        << o.output;
+    if (r.with_record) {
+      EXPECT_NE(std::string::npos, o.output.find("    state: expansion in progress\n")) << o.output;
+    }
+    EXPECT_TRUE(o.output.ends_with("  problems: none\n  sound: not known while a run is in progress\n\n")) << o.output;
+  }
+  // The same files with nobody at work on them: a run was cut short.
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", expanding);
+  fake_dos::add_file(".database.dat.rollback", bytes(record.begin(), record.end()));
+  const outcome o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_EQ(std::string::npos, o.output.find("run in progress")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("    state: unfinished expansion\n")) << o.output;
+}
+
+TEST_F(talvoinfo_run, an_executable_or_library_held_by_a_run_is_in_use_too) {
+  fake_dos::add_file("TALVO.EXE", test_executable());
+  fake_dos::add_file("ROUTINES.DAT", expected_library::library());
+  fake_dos::hold_lock("TALVO.EXE");
+  fake_dos::hold_lock("ROUTINES.DAT");
+  const outcome o = run({"--json", "TALVO.EXE", "ROUTINES.DAT"});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_TRUE(o.output.starts_with("{\"file\":\"TALVO.EXE\",\"kind\":\"executable\",\"in_use\":true,")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("{\"file\":\"ROUTINES.DAT\",\"kind\":\"library\",\"in_use\":true,"));
+  EXPECT_EQ(2u, std::count(o.errors.begin(), o.errors.end(), '\n')) << o.errors;
+  // Asking takes no lock: a writer that comes after finds none.
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::lock));
+}
+
+TEST_F(talvoinfo_run, a_read_refused_in_the_middle_of_a_file_is_told_with_its_place) {
+  // The reads of a clean look: the first 3 KiB, then one per later map
+  // block (19 here), then with --verify-free a megabyte at a time.
+  struct row {
+    const char* what;
+    std::vector<std::string_view> arguments;
+    std::size_t read;  // the read refused, counted from 0
+    std::string error;
+  };
+  const row rows[] = {
+      {"the first look", {"database.dat"}, 0, "talvoinfo: database.dat: cannot be read at byte 0: Access denied\n"},
+      {"a later map block",
+       {"database.dat"},
+       15,
+       "talvoinfo: database.dat: cannot be read at byte 7864320: Access denied\n"},
+      {"a free block checked",
+       {"--verify-free", "database.dat"},
+       22,
+       "talvoinfo: database.dat: cannot be read at byte 2097152: Access denied\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(20));
+    run(r.arguments);
+    const std::size_t at = fake_dos::nth(fake_dos::op::read, r.read).value();
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(20));
+    fake_dos::inject(at, fake_dos::fault::refuse, dos_error::access_denied);
+    const outcome o = run(r.arguments);
+    EXPECT_EQ(exit_trouble, o.code);
+    EXPECT_EQ("", o.output);
+    EXPECT_EQ(r.error, o.errors);
+  }
 }

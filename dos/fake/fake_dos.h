@@ -40,6 +40,7 @@ enum class op : std::uint8_t {
   name_file,
   remove,
   lock,
+  test_lock,
   length,
   seek,
   read,
@@ -122,7 +123,8 @@ struct disk_image {
   std::map<std::string, std::vector<std::uint8_t>> files;  // by normalised path
   std::set<std::string> directories;
   std::map<std::string, std::uint64_t> numbers;  // each file's number, kept across a remount
-  bool operator==(const disk_image&) const = default;
+  // The same files and directories, whatever their numbers.
+  bool operator==(const disk_image& other) const { return files == other.files && directories == other.directories; }
 };
 
 // The files as they stand now.

@@ -98,15 +98,16 @@ struct fake_path {
 };
 
 fake_path name_of(std::string_view path) {
-  const drive_split split = split_drive(path);
-  std::string typed(path);
+  const named_path named = apply_name_rules(path);
+  if (named.error != dos_error::none) return fake_path{{}, named.error, std::string(named.reason)};
+  const drive_split split = split_drive(named.path);
+  std::string typed = named.path;
   if (split.drive != 0) {
     const auto folder = state().drives.find(split.drive);
     if (folder == state().drives.end())
       return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     typed = on_drive(folder->second, split.rest);
   }
-  if (holds_refused_name(split.rest)) return fake_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
   return fake_path{normalise(typed), dos_error::none, {}};
 }
 
@@ -225,14 +226,24 @@ std::string followed(const std::string& name) {
   return link == state().links.end() ? name : link->second;
 }
 
+// Another run, or another handle, holds some of those bytes.
+bool held_elsewhere(dos_handle handle, const open_file& h, std::int64_t offset, std::int64_t length) {
+  if (state().inodes[h.inode].locked_elsewhere) return true;
+  for (const auto& [other, o] : state().handles)
+    if (other != static_cast<int>(handle) && o.inode == h.inode && lock_overlaps(o, offset, length)) return true;
+  return false;
+}
+
 std::optional<int> inode_named(const std::string& name) {
   const auto it = state().names.find(followed(name));
   if (it == state().names.end()) return std::nullopt;
   return it->second;
 }
 
-open_result open_existing(std::string_view path, op kind, bool writable) {
-  const fake_path named = name_of(path);
+// A host path takes no MS-DOS rule; the fake still matches it without
+// regard to case, as it matches every name.
+open_result open_existing(std::string_view path, op kind, bool writable, bool host_path = false) {
+  const fake_path named = host_path ? fake_path{normalise(path), dos_error::none, {}} : name_of(path);
   const std::string& name = named.name;
   if (const auto f = begin(kind, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
@@ -423,6 +434,10 @@ file_number dos_file_number(dos_handle handle) {
   return file_number{inode_of(*h).number, 0, state().numbers_last};
 }
 
+open_result dos_open_host_path_for_reading(std::string_view host_path) {
+  return open_existing(host_path, op::open_for_reading, false, true);
+}
+
 open_result dos_create_new(std::string_view path) {
   const fake_path named = name_of(path);
   const std::string& name = named.name;
@@ -473,12 +488,17 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   if (const auto f = begin(op::lock, length)) return finish(f->error);
   open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
-  if (inode_of(*h).locked_elsewhere) return finish(dos_error::lock_violation);
-  for (const auto& [other, o] : state().handles)
-    if (other != static_cast<int>(handle) && o.inode == h->inode && lock_overlaps(o, offset, length))
-      return finish(dos_error::lock_violation);
+  if (held_elsewhere(handle, *h, offset, length)) return finish(dos_error::lock_violation);
   h->lock_offset = offset;
   h->lock_length = length;
+  return finish(dos_error::none);
+}
+
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  if (const auto f = begin(op::test_lock, length)) return finish(f->error);
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return finish(dos_error::invalid_handle);
+  if (held_elsewhere(handle, *h, offset, length)) return finish(dos_error::lock_violation);
   return finish(dos_error::none);
 }
 
@@ -519,6 +539,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   if (n > 0) std::memcpy(buffer.data(), bytes.data() + h->position, static_cast<std::size_t>(n));
   h->position += n;
   finish(dos_error::none);
+  if (n < static_cast<std::int64_t>(buffer.size())) {
+    note_refusal(dos_error::none);
+    state().last_reason = ended_early_reason;
+  }
   return io_result{n, dos_error::none};
 }
 

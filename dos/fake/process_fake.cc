@@ -29,6 +29,11 @@ std::string reason_of(dos_error error) {
   }
 }
 
+std::string last_reason() {
+  const auto& s = fake_dos::state();
+  return s.last_reason.empty() ? reason_of(s.last_error) : s.last_reason;
+}
+
 void error_line(std::string_view file, std::string_view reason) {
   fake_dos::state().errors += report_line(file, reason);
 }
@@ -40,6 +45,9 @@ const std::string& program_name() { return fake_dos::state().program; }
 void dos_start_up(std::string_view program) { fake_dos::state().program = std::string(program); }
 
 void dos_exit(int code) { throw fake_dos::exit_called{code}; }
+
+// The fake's console never loses a byte.
+void dos_set_lost_output_status(int) {}
 
 void dos_defer_breaks() {
   auto& s = fake_dos::state();
@@ -60,9 +68,12 @@ void dos_resume_breaks() {
   }
 }
 
-void dos_report_last_error(std::string_view file) {
-  const auto& s = fake_dos::state();
-  error_line(file, s.last_reason.empty() ? reason_of(s.last_error) : s.last_reason);
+void dos_report_last_error(std::string_view file) { error_line(file, last_reason()); }
+
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  error_line(file, std::string(what) + ": " + last_reason());
 }
 
 void dos_report(std::string_view file, std::string_view reason) { error_line(file, reason); }
+
+bool dos_reason_told() { return !fake_dos::state().errors.empty(); }

@@ -1,6 +1,7 @@
 // The real dbmake against real failures of the operating system.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,6 +88,31 @@ TEST(dbmake_real_faults, a_fifo_is_refused_before_anything_is_written) {
   EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
 }
 
+// The rollback record is made beside the database. Root may write in any
+// directory, so a root test runs the program as nobody.
+TEST(dbmake_real_faults, an_expansion_in_a_directory_it_may_not_write_in_says_why) {
+  constexpr unsigned nobody = 65534;
+  scratch_dir dir;
+  const std::vector<std::uint8_t> old = expected_database::new_database(1);
+  write_file(dir / "database.dat", old);
+  run_options options = in(dir);
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown((dir / "database.dat").c_str(), nobody, nobody));
+    options.user = nobody;
+  }
+  ASSERT_EQ(0, chmod(dir.path.c_str(), 0555));
+  const program_run run = run_program("dbmake", "1\n", options);
+  chmod(dir.path.c_str(), 0755);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + exists(512) + warning + expand_prompt + record_refused, run.output));
+  EXPECT_EQ(
+      "dbmake: .database.dat.rollback: an expansion needs write access to the directory, for this record: "
+      "Permission denied\n",
+      run.errors);
+  EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
+  EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
+}
+
 TEST(dbmake_real_faults, names_that_cannot_be_opened_end_the_run_after_the_title) {
   struct row {
     const char* what;
@@ -119,13 +145,15 @@ TEST(dbmake_real_faults, no_descriptor_left_is_an_open_error_and_creates_nothing
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
+// The transcript is lost, so the run is no success; but its file is whole.
 TEST(dbmake_real_faults, a_transcript_nobody_reads_does_not_stop_the_run_half_way) {
   scratch_dir dir;
   run_options options = in(dir);
   options.output_unread = true;
   const program_run run = run_program("dbmake", "2\n", options);
   EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("dbmake: standard output: Broken pipe\n", run.errors);
   const auto file = read_file(dir / "database.dat");
   ASSERT_TRUE(file);
   EXPECT_TRUE(same_bytes(expected_database::new_database(2), *file));

@@ -34,6 +34,7 @@ failures=0
 # --- folder set-ups, run in the folder
 nothing() { :; }
 one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
+three_map_database() { printf '3\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
 zero_block_0() { head -c 1024 /dev/zero >database.dat; }
@@ -55,6 +56,7 @@ lower_case_folder() { mkdir sub; }
 existing_library() { printf '\7\10\11' >lib.dat; }
 folder_named_lib() { mkdir LIB.DAT; }
 read_only_library() { printf '\1\2' >LIB.DAT && chmod 0444 LIB.DAT; }
+folders_with_odd_names() { mkdir a+b 'x[1]' 'c;d'; }
 
 # run_side SIDE COMMAND...: the program in $base/SIDE with $input on a pipe
 # (or no standard input at all when $input is "<closed>"), under $limit
@@ -129,6 +131,8 @@ dialogue() {
 dialogue dbmake "a new database of 1 map" nothing '1\n'
 dialogue dbmake "a new database of 2 maps, CR LF answer" nothing '2\r\n'
 dialogue dbmake "an expansion" one_map_database '2\n'
+# The space reserved must follow from the length the file has, not one map's.
+dialogue dbmake "an expansion of several maps by one" three_map_database '1\n'
 dialogue dbmake "a read-only database is refused" read_only_database '1\n'
 dialogue dbmake "a file of part blocks is refused" ragged_database '1\n'
 dialogue dbmake "a file without a map block is refused" zero_block_0 '1\n'
@@ -149,6 +153,42 @@ dialogue cfgtalvo "an answer past the maximum" executable_here 'TALVO.EXE\n12345
 dialogue cfgtalvo "end of input at once" executable_here ''
 dialogue cfgtalvo "end of input in the dialogue" executable_here 'TALVO.EXE\n1\n'
 
+# options PROGRAM WHAT SETUP ARGUMENT...: the program with those arguments
+# and nothing on its standard input.
+options() {
+  local program=$1 what=$2 setup=$3
+  shift 3
+  input=''
+  size_limit=
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/linux" "$base/wine"
+  if ! (cd "$base/linux" && $setup) || ! cp -a "$base/linux/." "$base/wine/"; then
+    echo "FAIL $program: $what: set-up"
+    failures=$((failures + 1))
+    return
+  fi
+  run_side linux "$linux_bin/$program" "$@"
+  run_side wine "$run" "$win_bin/$program.exe" "$@"
+  compare "$program $*: $what"
+}
+
+settings_beside() { executable_here && printf 'io_drive=E\n# kept\nclear_screen=1BH,5BH,4AH\n' >talvo.conf; }
+json_settings_beside() { executable_here && printf '{"significant_digits":12,"control_g_talk_through":true}' >talvo.json; }
+
+options cfgtalvo "the settings shown" executable_here --show TALVO.EXE
+options cfgtalvo "the settings as JSON" executable_here --json TALVO.EXE
+options cfgtalvo "settings changed" executable_here --set partition_size=4096 --set 'routine_file_path=c:\r\lib.dat' \
+  --set error_message_file=err.msg --set auto_execute= TALVO.EXE
+options cfgtalvo "a value it holds is not written" executable_here --set io_drive=c TALVO.EXE
+options cfgtalvo "a dry run" executable_here -n --set io_drive=A TALVO.EXE
+options cfgtalvo "the --show form imported" settings_beside --import talvo.conf TALVO.EXE
+options cfgtalvo "the --json form imported" json_settings_beside --import talvo.json TALVO.EXE
+options cfgtalvo "a value out of range" executable_here --set significant_digits=15 TALVO.EXE
+options cfgtalvo "an unknown option" executable_here --frobnicate TALVO.EXE
+options cfgtalvo "a read-only executable" read_only_executable --set io_drive=A TALVO.EXE
+options cfgtalvo "the help" nothing --help
+
 dialogue libinit "ROUTINES.DAT by default" nothing 'y\n\n'
 dialogue libinit "a lower-case name" nothing 'y\nlib.dat\n'
 dialogue libinit "a folder found without case, '/'" lower_case_folder 'y\nSUB/other.dat\n'
@@ -161,6 +201,73 @@ dialogue libinit "no library wanted" nothing 'n\n'
 dialogue libinit "end of input" nothing ''
 dialogue libinit "a full disk in the first block" nothing 'y\n\n' 1000
 dialogue libinit "a full disk in the third block" nothing 'y\n\n' 2500
+
+# One table of typed names through both builds: MS-DOS's rules judge the
+# name, the same on both hosts; the folders above it are the host's.
+for name in 'a+b.dat' 'a,b.dat' 'a;b.dat' 'a=b.dat' '[x].dat' 'x].dat' 'a:b.dat' 'a b.dat' \
+  'lib.' 'lib.dat ' 'lib.dat. .' '...' ' ' '   ' \
+  'NUL' 'nul.dat' 'CON' 'con.txt' 'PRN' 'aux' 'COM1' 'com4.dat' 'LPT1' 'lpt3.x' 'nul.' \
+  'a+b/lib.dat' 'x[1]/lib.dat' 'c;d/lib.' 'a+b/nul'; do
+  dialogue libinit "the name [$name]" folders_with_odd_names "y\n$name\nn\n"
+done
+for name in 'TALVO.EXE.' 'talvo.exe ' 'NUL' 'con.exe'; do
+  dialogue cfgtalvo "the name [$name]" executable_here "$name\n\n"
+done
+
+# talvoinfo.exe on a database that dbmake.exe holds (waiting at its
+# question): Wine lets the reads through, so the lock must be asked.
+run_in_progress() {
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/db"
+  local problems=() answers holder status tries
+  (cd "$base/db" && one_map_database) || problems+=("set-up")
+  mkfifo "$base/answers"
+  (cd "$base/db" && exec "$run" "$win_bin/dbmake.exe" <"$base/answers" >"$base/dbmake.out" 2>&1) &
+  holder=$!
+  exec {answers}>"$base/answers"
+  for tries in $(seq 300); do
+    grep -q "expand database" "$base/dbmake.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" database.dat >"$base/held.out" 2>"$base/held.err")
+  status=$?
+  [ "$status" -eq 2 ] || problems+=("held: exit status $status, not 2")
+  grep -q "^  run in progress: yes" "$base/held.out" || problems+=("held: no run in progress [$(cat "$base/held.out")]")
+  grep -q "^talvoinfo: database.dat: in use" "$base/held.err" || problems+=("held: reason [$(cat "$base/held.err")]")
+  echo >&"$answers"
+  exec {answers}>&-
+  wait "$holder"
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" --json database.dat >"$base/free.out" 2>"$base/free.err")
+  status=$?
+  [ "$status" -eq 0 ] || problems+=("let go: exit status $status, not 0 [$(cat "$base/free.err")]")
+  grep -q '"in_use":false' "$base/free.out" || problems+=("let go: [$(cat "$base/free.out")]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   talvoinfo: a database dbmake holds is in use"
+    return
+  fi
+  failures=$((failures + 1))
+  echo "FAIL talvoinfo: a database dbmake holds is in use"
+  printf '     %s\n' "${problems[@]}"
+}
+run_in_progress
+
+# Whatever the name rules make of a name of blanks only, Windows must never
+# report a library that is not on disk.
+for name in ' ' '   '; do
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/wine"
+  input="y\\n$name\\n"
+  size_limit=
+  run_side wine "$run" "$win_bin/libinit.exe"
+  if [ "$(cat "$base/wine.status")" = 0 ] || [ -n "$(ls -A "$base/wine")" ]; then
+    failures=$((failures + 1))
+    echo "FAIL libinit: a name of ${#name} blank(s): exit status $(cat "$base/wine.status"), files [$(ls -A "$base/wine")]"
+  else
+    echo "ok   libinit: a name of ${#name} blank(s) is refused, nothing made"
+  fi
+done
 
 echo "$((cases - failures)) of $cases dialogues the same on Wine as on Linux"
 [ "$failures" -eq 0 ]
