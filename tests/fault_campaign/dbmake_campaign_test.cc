@@ -48,6 +48,7 @@ struct scenario {
   std::size_t maps;
   bool reserve;         // the file system reserves space; otherwise zeros are written
   bool unnamed = true;  // files can be made without a name; otherwise (FAT) in place
+  bool numbers_last = true;  // file numbers survive a remount; FAT's do not
 };
 
 std::string input_of(const scenario& s) { return std::to_string(s.maps) + "\n"; }
@@ -71,6 +72,7 @@ void prepare(const scenario& s) {
   if (s.before) fake_dos::add_file(database, *s.before);
   fake_dos::set_reserve_supported(s.reserve);
   fake_dos::set_unnamed_files_supported(s.unnamed);
+  fake_dos::set_file_numbers_last(s.numbers_last);
   fake_dos::set_input(input_of(s));
 }
 
@@ -264,6 +266,8 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
       {"expansion of 512 blocks by 2, zeros written", old, 2, false},
       {"new, 2 maps, in place", std::nullopt, 2, true, false},
       {"new, 2 maps, in place, zeros written", std::nullopt, 2, false, false},
+      // Each crash state is run again as after a remount: new file numbers.
+      {"expansion of 512 blocks by 2 on FAT", old, 2, false, false, false},
   };
   campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);
