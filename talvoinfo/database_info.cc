@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/database_check.h"
-#include "formats/rollback_record.h"
+#include "formats/rollback_match.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
 #include "talvoinfo/trouble.h"
@@ -20,7 +20,17 @@ constexpr std::string_view problem_rollback_unusable = "rollback_record_unusable
 constexpr std::size_t scan_chunk = 1024 * 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, old, damaged, not_a_file, unreadable };
+enum class rollback_state : std::uint8_t {
+  none,
+  unfinished,
+  in_progress,
+  torn,
+  old,
+  damaged,
+  not_a_file,
+  foreign,
+  unreadable
+};
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -142,11 +152,34 @@ void read_rollback(dos_handle file, std::string_view path) {
   look.rollback = rollback_state::unfinished;
 }
 
-// A record that no run holds the lock of is an unfinished run's.
-void judge_rollback() {
+// Whether the record could be this file's, as dbmake asks it (but for the
+// new groups' map blocks, which dbmake reads too).
+bool record_fits(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
+  database_now now;
+  now.length = length;
+  const file_number number = dos_file_number(file);
+  now.file_number = number.number;
+  now.file_birth = number.birth;
+  now.number_lasts = number.lasting;
+  if (head.size() >= block_size) std::copy_n(head.begin(), block_size, now.block_0.begin());
+  if (head.size() >= 2 * block_size) std::copy_n(head.begin() + block_size, block_size, now.block_1.begin());
+  return rollback_record_fits(look.record, now);
+}
+
+// A record that no run holds the lock of is an unfinished run's, when it is
+// this file's.
+void judge_rollback(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
   if (look.rollback != rollback_state::unfinished) return;
   if (look.in_use) {
     look.rollback = rollback_state::in_progress;
+    return;
+  }
+  if (!record_fits(file, length, head)) {
+    look.rollback = rollback_state::foreign;
+    look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                           "the rollback record beside it was made for another file or another "
+                                           "state of it: dbmake will not expand the file while it is there; if the "
+                                           "file is otherwise sound, remove it"});
     return;
   }
   const std::string undo = look.record.file_made
@@ -217,10 +250,12 @@ void emit_rollback() {
     case rollback_state::old:
     case rollback_state::damaged:
     case rollback_state::not_a_file:
+    case rollback_state::foreign:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state",
                 look.rollback == rollback_state::old       ? "older form, never applied"
                 : look.rollback == rollback_state::damaged ? "damaged, never applied"
+                : look.rollback == rollback_state::foreign ? "another file's, never applied"
                                                            : "not a file, never applied");
       emit_end_object();
       return;
@@ -244,7 +279,7 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   // A run that began after the file was opened holds the lock as long as
   // its record is there, so it is asked again once the record is read.
   look.in_use = in_use || held_by_another_run(file);
-  judge_rollback();
+  judge_rollback(file, length, head);
 
   emit_begin_file(path, "database", "database");
   emit_in_use(look.in_use);

@@ -41,6 +41,15 @@ constexpr std::size_t block_size = expected_database::block;
 
 bytes new_database(std::size_t maps) { return expected_database::new_database(maps); }
 
+// The record of a run that grows a 1-map database by 2 maps.
+rollback_image record_of_growing_one_map_by_two() {
+  const bytes one = new_database(1);
+  rollback_record r{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2};
+  r.block_0_checksum = crc32_of(std::span(one).first(1024));
+  r.block_1_checksum = crc32_of(std::span(one).subspan(1024, 1024));
+  return encode_rollback_record(r);
+}
+
 void zero_block(bytes& file, std::size_t n) {
   std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(n * block_size), block_size, 0);
 }
@@ -301,8 +310,7 @@ TEST_F(talvoinfo_run, groups_after_blocks_that_no_group_heads_are_found) {
 TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   fake_dos::add_directory("SUB");
   fake_dos::add_file("SUB/database.dat", new_database(3));
-  const rollback_image record =
-      encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
+  const rollback_image record = record_of_growing_one_map_by_two();
   fake_dos::add_file("SUB/.database.dat.rollback", bytes(record.begin(), record.end()));
   outcome o = run({"SUB/database.dat"});
   EXPECT_EQ(exit_problems, o.code);
@@ -320,6 +328,16 @@ TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   o = run({"database.dat"});
   EXPECT_EQ(exit_sound, o.code);
   EXPECT_NE(std::string::npos, o.output.find("    state: torn (bad checksum)")) << o.output;
+
+  // A record of another file: never applied, and in the way.
+  const rollback_image foreign =
+      encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(3));
+  fake_dos::add_file(".database.dat.rollback", bytes(foreign.begin(), foreign.end()));
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: another file's, never applied\n")) << o.output;
 
   // An older dbmake's record tells no file: never applied, and in the way.
   bytes old(24, 0);
@@ -464,8 +482,7 @@ TEST_F(talvoinfo_run, a_value_no_editor_writes_is_a_warning_not_a_problem) {
 }
 
 TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished_one) {
-  const rollback_image record =
-      encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
+  const rollback_image record = record_of_growing_one_map_by_two();
   const bytes expanding = new_database(3);
   struct row {
     const char* what;
