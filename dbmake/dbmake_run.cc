@@ -452,8 +452,8 @@ step ask_count() {
 
 // Before the first byte of an expansion is written, how to undo it is on
 // disk beside the database.
-// It is held locked until it is removed, so that another run tells it from
-// one a killed run left.
+// A new database's made in place is held locked until it is removed, so
+// that another run tells it from one a killed run left.
 bool write_rollback_record() {
   rollback_record record = rollback_record_of(run.starting_length, run.block_0, run.block_1, run.maps_asked);
   record.file_made = run.in_place;
@@ -468,7 +468,9 @@ bool write_rollback_record() {
   run.record_refusal = made.error;
   if (made.error != dos_error::none) return false;
   run.record = made.handle;
-  const bool written = dos_lock(run.record, 0, 0) == dos_error::none &&
+  // (Only a record without its database beside it needs the lock: the
+  // database's own lock keeps other runs from an expansion's.)
+  const bool written = (!run.in_place || dos_lock(run.record, 0, 0) == dos_error::none) &&
                        transferred_whole(dos_write(run.record, image), image.size()) &&
                        dos_flush(run.record) == dos_error::none;
   if (written && dos_flush_directory_of(run.record_path) == dos_error::none) {

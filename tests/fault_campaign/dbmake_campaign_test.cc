@@ -4,6 +4,7 @@
 // before the cut run or exactly as that run would have left it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -46,8 +47,8 @@ struct scenario {
   const char* name;
   std::optional<bytes> before;  // none: no database.dat yet
   std::size_t maps;
-  bool reserve;         // the file system reserves space; otherwise zeros are written
-  bool unnamed = true;  // files can be made without a name; otherwise (FAT) in place
+  bool reserve;              // the file system reserves space; otherwise zeros are written
+  bool unnamed = true;       // files can be made without a name; otherwise (FAT) in place
   bool numbers_last = true;  // file numbers survive a remount; FAT's do not
 };
 
@@ -102,6 +103,7 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
   const bool block_transfer_follows =
       k + 1 < trace.size() && (trace[k + 1].kind == op::read || trace[k + 1].kind == op::write);
   const bool after_creation = k > 0 && trace[k - 1].kind == op::create_new;
+  constexpr auto record_bytes = static_cast<std::int64_t>(rollback_record_size);
   switch (at.kind) {
     case op::lock:
       // The record's own lock, or (in place) the new database's.
@@ -117,10 +119,10 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
       return undo_error;
     case op::create_new:
       // The record, or (in place) the new database under its name.
-      return k + 2 < trace.size() && trace[k + 2].kind == op::write &&
-                     trace[k + 2].count == static_cast<std::int64_t>(rollback_record_size)
-                 ? record_error
-                 : open_error;
+      // (The record's write follows, after its lock when it is held.)
+      for (std::size_t j = k + 1; j < std::min(k + 3, trace.size()); ++j)
+        if (trace[j].kind == op::write) return trace[j].count == record_bytes ? record_error : open_error;
+      return open_error;
     case op::remove:
       return before_the_writes ? open_error : saving_error;
     case op::seek:
