@@ -71,6 +71,7 @@ struct fake_state {
   bool reserve_supported = true;
   bool unnamed_supported = true;
   bool numbers_last = true;
+  std::size_t hole_unit = 4096;
   std::vector<op_record> trace;
 
   bool deferring_breaks = false;
