@@ -1,4 +1,5 @@
 // The real dbmake binary on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,9 +99,18 @@ TEST(dbmake_e2e, no_input_ends_the_run_silently) {
 // Sparse files stand in for the largest databases: only block 0 is written.
 TEST(dbmake_e2e, a_count_that_exactly_fills_the_file_is_taken_and_a_full_file_takes_no_more) {
   scratch_dir dir;
-  const std::vector<std::uint8_t> first_group = expected_database::new_database(4095);
-  write_file(dir / "database.dat", std::vector<std::uint8_t>(first_group.begin(), first_group.begin() + 1024));
+  // 4095 groups, sparse: block 0 and each group's map block written.
+  const std::vector<std::uint8_t> two = expected_database::new_database(2);
+  write_file(dir / "database.dat", std::vector<std::uint8_t>(two.begin(), two.begin() + 1024));
   ASSERT_EQ(0, truncate((dir / "database.dat").c_str(), 4095LL * 524288));
+  {
+    const int fd = open((dir / "database.dat").c_str(), O_WRONLY);
+    ASSERT_LE(0, fd);
+    const std::uint8_t count[2] = {0xFF, 0x0F};
+    ASSERT_EQ(2, pwrite(fd, count, 2, 1022));
+    for (long long g = 1; g < 4095; ++g) ASSERT_EQ(1024, pwrite(fd, two.data() + 524288, 1024, g * 524288));
+    close(fd);
+  }
   const program_run filling = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(0, filling.exit_code);
   EXPECT_TRUE(filling.output.ends_with(expanded)) << escaped(filling.output);

@@ -15,8 +15,9 @@
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "formats/database_check.h"
 #include "formats/database_layout.h"
-#include "formats/rollback_record.h"
+#include "formats/rollback_match.h"
 
 namespace dbmake {
 namespace {
@@ -29,6 +30,14 @@ constexpr std::string_view in_use = "\nDatabase file is in use by another run; f
 constexpr std::string_view not_regular = "\nNot a database file: not a regular file; file left as it is.";
 constexpr std::string_view undone = "\nAn unfinished run was undone: the file is back to %ld blocks.";
 constexpr std::string_view undo_error = "\nUnable to undo an unfinished run; file left as it is.";
+constexpr std::string_view undone_new = "\nAn unfinished run was undone: the file it was making is removed.";
+constexpr std::string_view record_not_a_file = "\nThe rollback record's name holds no record; file left as it is.";
+constexpr std::string_view record_foreign =
+    "\nThe rollback record beside the file is not this file's; file left as it is.";
+constexpr std::string_view record_old =
+    "\nThe rollback record beside the file is of an older form; file left as it is.";
+constexpr std::string_view record_damaged = "\nThe rollback record beside the file is damaged; file left as it is.";
+constexpr std::string_view groups_mismatch = "\nMap count does not match the groups in the file; file left as it is.";
 constexpr std::string_view file_exists = "\nDatabase file exists (%ld blocks).\a";
 constexpr std::string_view not_whole_blocks = "\nFile length is not a whole number of blocks; file left as it is.";
 constexpr std::string_view not_a_database = "\nNot a database file: block 0 is not a map block; file left as it is.";
@@ -63,10 +72,18 @@ constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 // One run's state; a run starts from `run = {}`.
 struct run_state {
   dos_handle database = dos_handle::none;
+  // The file really written (a link's target), and its record beside it.
+  std::string database_path;
+  std::string record_path;
   // No database.dat was found: the new one is built with no name and gets
   // it only once it is whole on disk.
   bool unnamed = false;
   bool named = false;
+  // Where files cannot be made without a name, the new one is made under
+  // its name while its record marks it unfinished.
+  bool in_place = false;
+  bool made_here = false;                      // and this run made it
+  dos_handle record = dos_handle::none;        // held, and locked, while the run lasts
   bool record_made = false;                    // the rollback record is on disk
   dos_error record_refusal = dos_error::none;  // why the record could not be created
   bool database_touched = false;               // the passes have begun
@@ -74,6 +91,8 @@ struct run_state {
   std::int64_t starting_length = 0;
   std::int32_t old_blocks = 0;
   std::uint16_t starting_map_count = 0;
+  block_image block_0{};  // as the run found them
+  block_image block_1{};
   std::int32_t maps_asked = 0;
   std::int32_t blocks_added = 0;
   std::array<char, answer_capacity + 1> answer_line{};
@@ -114,43 +133,144 @@ step read_block_or_report(std::int32_t n) {
 // then ends by it once the file is back as it was.
 step unless_broken() { return dos_break_noted() ? step::stop : step::go_on; }
 
-bool remove_record() {
-  const dos_error removed = dos_remove(rollback_record_name);
-  if (removed == dos_error::file_not_found) return true;
-  return removed == dos_error::none && dos_flush_directory_of(rollback_record_name) == dos_error::none;
+void release_record() {
+  if (run.record != dos_handle::none) dos_close(run.record);
+  run.record = dos_handle::none;
 }
 
-// A record left by a killed run is undone before anything else, under the
-// lock: the file goes back to the length and map count it had before.
-step undo_unfinished_run() {
-  const open_result opened = dos_open_for_reading(rollback_record_name);
-  if (opened.error == dos_error::file_not_found) return step::go_on;
-  if (opened.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
-  std::array<std::uint8_t, rollback_record_size + 1> bytes{};
-  const io_result got = dos_read(opened.handle, bytes);
-  dos_close(opened.handle);
-  if (got.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
-  const auto record = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
+bool remove_record() {
+  release_record();
+  const dos_error removed = dos_remove(run.record_path);
+  if (removed == dos_error::file_not_found) return true;
+  return removed == dos_error::none && dos_flush_directory_of(run.record_path) == dos_error::none;
+}
+
+step refuse_record(std::string_view message, const std::string& reason) {
+  dos_write_text(message);
+  dos_report(run.record_path, reason);
+  return step::stop;
+}
+
+// Something other than a file under the record's name is no record; it
+// also keeps a record from being made.
+step refuse_not_a_record(dos_entry entry) {
+  const std::string what = entry == dos_entry::link        ? "a symbolic link"
+                           : entry == dos_entry::directory ? "a directory"
+                                                           : "not a plain file";
+  return refuse_record(record_not_a_file,
+                       what + ", not a rollback record: remove it unless it is someone else's, and run dbmake again");
+}
+
+std::string check_then_remove(std::string_view why) {
+  return std::string(why) + ": check " + std::string(database_name) + " with talvoinfo, then remove the record";
+}
+
+bool read_block_quietly(std::int64_t n, block_span into) {
+  return dos_seek(run.database, block_position(static_cast<std::int32_t>(n))).error == dos_error::none &&
+         transferred_whole(dos_read(run.database, into), block_size);
+}
+
+enum class fit : std::uint8_t { fits, differs, unreadable };
+
+// Whether the database is the one the record was made for, in a state the
+// recorded run could have left it in.
+fit record_fits_database(const rollback_record& record) {
+  database_now now;
   const io_result size = dos_file_length(run.database);
-  if (size.count < 0) return refuse_with_reason(undo_error);
-  // Torn before it reached the disk, nothing was written yet; a file
-  // shorter than the record says is not the one it was made for.
-  if (!record || size.count < record->starting_length) {
-    if (remove_record()) return step::go_on;
-    return refuse_with_reason(undo_error);
-  }
-  bool restored = dos_set_length(run.database, record->starting_length) == dos_error::none;
-  if (restored && record->starting_length >= block_bytes) {
+  if (size.error != dos_error::none) return fit::unreadable;
+  now.length = size.count;
+  const file_number number = dos_file_number(run.database);
+  now.file_number = number.number;
+  now.file_birth = number.birth;
+  now.number_lasts = number.lasting;
+  if (now.length >= block_bytes && !read_block_quietly(first_map_block, now.block_0)) return fit::unreadable;
+  if (now.length >= 2 * block_bytes && !read_block_quietly(global_directory_block, now.block_1)) return fit::unreadable;
+  if (!rollback_record_fits(record, now)) return fit::differs;
+  // The new groups' map blocks: not yet written, or as the run writes them.
+  block_image image{};
+  build_later_map_block(image);
+  block_image block{};
+  const std::int64_t start = record.starting_length / block_bytes;
+  const std::int64_t end =
+      std::min(now.length / block_bytes, start + std::int64_t{record.maps_added} * blocks_per_group);
+  // (Past the old end, a block a cut left unreadable, as FAT drivers may,
+  // is one the undo cuts off anyway.)
+  for (std::int64_t n = start == 0 ? blocks_per_group : start; n < end; n += blocks_per_group)
+    if (read_block_quietly(n, block) && !laid_by_run(block, image)) return fit::differs;
+  return fit::fits;
+}
+
+// Removes the file that this run or an unfinished one made under its name.
+bool remove_made_file() {
+  const dos_error removed = dos_remove(run.database_path);
+  return (removed == dos_error::none || removed == dos_error::file_not_found) &&
+         dos_flush_directory_of(run.database_path) == dos_error::none;
+}
+
+// The unfinished run made the file: undone, there is none.
+step remove_made_database() {
+  close_database();
+  if (!remove_made_file() || !remove_record()) return refuse_with_reason(undo_error);
+  dos_write_text(undone_new);
+  return step::go_on;
+}
+
+step apply_record(const rollback_record& record) {
+  if (record.file_made) return remove_made_database();
+  bool restored = dos_set_length(run.database, record.starting_length) == dos_error::none;
+  if (restored && record.starting_length >= block_bytes) {
     restored = read_db_block(run.database, first_map_block) == step::go_on;
     if (restored) {
-      set_map_count(block_buffer(), record->starting_map_count);
+      set_map_count(block_buffer(), record.starting_map_count);
       restored = write_db_block(run.database, first_map_block) == step::go_on;
     }
   }
   if (!restored || dos_flush(run.database) != dos_error::none || !remove_record())
     return refuse_with_reason(undo_error);
-  dos_write_text_number(undone, static_cast<std::int32_t>(record->starting_length / block_bytes));
+  dos_write_text_number(undone, static_cast<std::int32_t>(record.starting_length / block_bytes));
   return step::go_on;
+}
+
+// A record left by a killed run is undone before anything else, under the
+// lock, when it is this file's: the file goes back to the length and map
+// count it had before, or goes when that run made it. A record that is not
+// this file's, or cannot tell, is left for the operator.
+step undo_unfinished_run() {
+  const dos_entry entry = dos_entry_of(run.record_path);
+  if (entry == dos_entry::none) return step::go_on;
+  if (entry != dos_entry::file) return refuse_not_a_record(entry);
+  const open_result opened = dos_open_no_link(run.record_path);
+  if (opened.error == dos_error::file_not_found) return step::go_on;
+  if (opened.error != dos_error::none) return refuse_with_reason(undo_error, run.record_path);
+  std::array<std::uint8_t, rollback_record_size + 1> bytes{};
+  const io_result got = dos_read(opened.handle, bytes);
+  dos_close(opened.handle);
+  if (got.error != dos_error::none) return refuse_with_reason(undo_error, run.record_path);
+  const decoded_rollback decoded = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
+  switch (decoded.form) {
+    case rollback_form_found::torn:
+      // Torn before it reached the disk: nothing was written yet.
+      if (remove_record()) return step::go_on;
+      return refuse_with_reason(undo_error, run.record_path);
+    case rollback_form_found::old:
+      return refuse_record(record_old,
+                           check_then_remove("an older dbmake's record, which cannot tell which file it was made for"));
+    case rollback_form_found::damaged:
+      return refuse_record(record_damaged, check_then_remove("its fields contradict each other"));
+    case rollback_form_found::record:
+      break;
+  }
+  switch (record_fits_database(decoded.record)) {
+    case fit::unreadable:
+      return refuse_with_reason(undo_error);
+    case fit::differs:
+      return refuse_record(record_foreign, "made for another file than " + std::string(database_name) +
+                                               " or another state of it: if talvoinfo finds " +
+                                               std::string(database_name) + " sound, remove the record");
+    case fit::fits:
+      break;
+  }
+  return apply_record(decoded.record);
 }
 
 step open_existing(const open_result& opened) {
@@ -164,14 +284,37 @@ step open_existing(const open_result& opened) {
   // it holds to the end of the run.
   if (const dos_error locked = dos_lock(run.database, 0, 0); locked != dos_error::none)
     return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
+  run.database_path = dos_path_of(run.database, database_name);
+  run.record_path = rollback_record_path(run.database_path);
   return undo_unfinished_run();
 }
 
 // A record with no database beside it belongs to no file; it must not be
-// applied to the new one.
+// applied to the new one. One that a run holds marks the file that run is
+// making in its place.
+step drop_orphan_record() {
+  const dos_entry entry = dos_entry_of(run.record_path);
+  if (entry == dos_entry::none) return step::go_on;
+  if (entry != dos_entry::file) return refuse_not_a_record(entry);
+  const open_result opened = dos_open_no_link(run.record_path);
+  if (opened.error == dos_error::file_not_found) return step::go_on;
+  if (opened.error != dos_error::none) return refuse_with_reason(open_error, run.record_path);
+  const dos_error locked = dos_lock(opened.handle, 0, 0);
+  dos_close(opened.handle);
+  if (locked != dos_error::none) return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
+  if (!remove_record()) return refuse_with_reason(open_error, run.record_path);
+  return step::go_on;
+}
+
 step open_new() {
-  if (!remove_record()) return refuse_with_reason(open_error);
+  run.database_path = database_name;
+  run.record_path = rollback_record_path(database_name);
+  if (drop_orphan_record() == step::stop) return step::stop;
   const open_result made = dos_create_unnamed(database_name);
+  if (made.error == dos_error::invalid_function) {
+    run.in_place = true;
+    return step::go_on;
+  }
   if (made.error == dos_error::file_exists) {
     // Another run made it since it was looked for; a name that still cannot
     // be opened (a dangling link) is no such run's.
@@ -192,6 +335,9 @@ step open_database() {
                            : opened.error == dos_error::none         ? open_existing(opened)
                                                                      : refuse_with_reason(open_error);
   if (opened_step == step::stop) return step::stop;
+  // The file an unfinished run was making has gone: this run makes it anew.
+  if (run.database == dos_handle::none && !run.in_place && open_new() == step::stop) return step::stop;
+  if (run.in_place) return step::go_on;
   const io_result size = dos_file_length(run.database);
   if (size.error != dos_error::none) return refuse_with_reason(open_error);
   run.starting_length = size.count;
@@ -200,12 +346,38 @@ step open_database() {
   return step::go_on;
 }
 
+// A file whose count is not the groups it holds is not one the runs left
+// whole (a run cut short and never undone, or a file copied from one);
+// growing it would count groups that are not there, or leave some uncounted.
+step check_groups() {
+  group_finder finder = start_group_finder(run.starting_length);
+  for (std::int64_t n = block_wanted(finder); n >= 0; n = block_wanted(finder)) {
+    if (n == first_map_block) {
+      see_block(finder, run.block_0);
+      continue;
+    }
+    if (read_block_or_report(static_cast<std::int32_t>(n)) == step::stop) return step::stop;
+    see_block(finder, block_buffer());
+  }
+  database_facts facts;
+  facts.length = run.starting_length;
+  facts.map_count = run.starting_map_count;
+  facts.group_starts = std::move(finder.groups);
+  if (const std::optional<std::string> mismatch = map_count_mismatch(facts)) {
+    dos_write_text(groups_mismatch);
+    dos_report(database_name, *mismatch);
+    return step::stop;
+  }
+  return step::go_on;
+}
+
 std::int32_t maps_that_fit() {
   return static_cast<std::int32_t>((max_blocks - static_cast<std::int64_t>(run.old_blocks)) / blocks_per_group);
 }
 
 // Nothing is written until the file is known to be one DBMAKE can extend:
-// whole blocks, a map block at block 0, an end within 32-bit positions.
+// whole blocks, a map block at block 0 that counts the groups there, an end
+// within 32-bit positions.
 step check_existing_file() {
   if (run.starting_length == 0) return step::go_on;
   dos_write_text_number(file_exists, run.old_blocks);
@@ -221,12 +393,18 @@ step check_existing_file() {
     dos_report(database_name, "block 0 is not a map block");
     return step::stop;
   }
-  run.starting_map_count = map_count_of(block_buffer());
+  std::copy(block_buffer().begin(), block_buffer().end(), run.block_0.begin());
+  run.starting_map_count = map_count_of(run.block_0);
   if (run.starting_length > largest_length) {
     dos_write_text(seek_eof_error);
     dos_report(database_name,
                "longer than " + std::to_string(largest_length) + " bytes, the most that 32-bit positions reach");
     return step::stop;
+  }
+  if (check_groups() == step::stop) return step::stop;
+  if (run.starting_length >= 2 * block_bytes) {
+    if (read_block_or_report(global_directory_block) == step::stop) return step::stop;
+    std::copy(block_buffer().begin(), block_buffer().end(), run.block_1.begin());
   }
   // Told before the question, which no answer could satisfy.
   if (maps_that_fit() == 0) {
@@ -274,15 +452,28 @@ step ask_count() {
 
 // Before the first byte of an expansion is written, how to undo it is on
 // disk beside the database.
+// A new database's made in place is held locked until it is removed, so
+// that another run tells it from one a killed run left.
 bool write_rollback_record() {
-  const rollback_image image = encode_rollback_record({run.starting_length, run.starting_map_count});
-  const open_result made = dos_create_new(rollback_record_name);
+  rollback_record record = rollback_record_of(run.starting_length, run.block_0, run.block_1, run.maps_asked);
+  record.file_made = run.in_place;
+  if (!run.in_place) {
+    const file_number number = dos_file_number(run.database);
+    record.file_number = number.number;
+    record.file_birth = number.birth;
+    record.number_lasts = number.lasting;
+  }
+  const rollback_image image = encode_rollback_record(record);
+  const open_result made = dos_create_new(run.record_path);
   run.record_refusal = made.error;
   if (made.error != dos_error::none) return false;
-  const bool written =
-      transferred_whole(dos_write(made.handle, image), image.size()) && dos_flush(made.handle) == dos_error::none;
-  const bool closed = dos_close(made.handle) == dos_error::none;
-  if (written && closed && dos_flush_directory_of(rollback_record_name) == dos_error::none) {
+  run.record = made.handle;
+  // (Only a record without its database beside it needs the lock: the
+  // database's own lock keeps other runs from an expansion's.)
+  const bool written = (!run.in_place || dos_lock(run.record, 0, 0) == dos_error::none) &&
+                       transferred_whole(dos_write(run.record, image), image.size()) &&
+                       dos_flush(run.record) == dos_error::none;
+  if (written && dos_flush_directory_of(run.record_path) == dos_error::none) {
     run.record_made = true;
     return true;
   }
@@ -292,10 +483,25 @@ bool write_rollback_record() {
 
 step make_rollback_record() {
   if (write_rollback_record()) return step::go_on;
-  if (run.record_refusal != dos_error::access_denied) return refuse_with_reason(record_error, rollback_record_name);
+  if (run.record_refusal != dos_error::access_denied) return refuse_with_reason(record_error, run.record_path);
   dos_write_text(record_refused);
-  dos_report_last_error(rollback_record_name, record_refused_reason);
+  dos_report_last_error(run.record_path, record_refused_reason);
   return step::stop;
+}
+
+// The new database under its own name, once its record marks it unfinished.
+step make_in_place() {
+  if (make_rollback_record() == step::stop) return step::stop;
+  const open_result made = dos_create_new(database_name);
+  if (made.error != dos_error::none)
+    return refuse_with_reason(made.error == dos_error::file_exists ? appeared : open_error);
+  run.database = made.handle;
+  run.made_here = true;
+  const dos_error locked = dos_lock(run.database, 0, 0);
+  if (locked == dos_error::none) return step::go_on;
+  // Another run opened it before this one could lock it: it is that run's.
+  if (locked == dos_error::lock_violation) run.made_here = false;
+  return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
 }
 
 step allocation_pass() {
@@ -360,9 +566,10 @@ step save_database() {
   if (run.unnamed) {
     if (name_new_database() == step::stop) return step::stop;
   } else {
-    const dos_error removed = dos_remove(rollback_record_name);
+    release_record();
+    const dos_error removed = dos_remove(run.record_path);
     if (removed == dos_error::none) run.record_made = false;
-    if (removed != dos_error::none || dos_flush_directory_of(rollback_record_name) != dos_error::none)
+    if (removed != dos_error::none || dos_flush_directory_of(run.record_path) != dos_error::none)
       return refuse_with_reason(flush_error);
   }
   const dos_error closed = dos_close(run.database);
@@ -388,6 +595,14 @@ void roll_back() {
     discard_new_database();
     return;
   }
+  if (run.in_place) {
+    close_database();
+    const bool removed = !run.made_here || remove_made_file();
+    // Kept while the file may still be there, so that the next run removes it.
+    if (!removed || (run.record_made && !remove_record())) dos_write_text_number(cut_back_error, 0);
+    release_record();
+    return;
+  }
   if (!run.database_touched) {
     close_database();
     return;
@@ -399,7 +614,7 @@ void roll_back() {
     return;
   }
   if (run.database == dos_handle::none) {
-    const open_result reopened = dos_open(database_name);
+    const open_result reopened = dos_open(run.database_path);
     if (reopened.error != dos_error::none || dos_lock(reopened.handle, 0, 0) != dos_error::none) {
       if (reopened.error == dos_error::none) dos_close(reopened.handle);
       dos_write_text_number(cut_back_error, run.old_blocks);
@@ -419,7 +634,8 @@ void roll_back() {
 }
 
 step grow_database() {
-  if (!run.unnamed && make_rollback_record() == step::stop) return step::stop;
+  if (run.in_place && make_in_place() == step::stop) return step::stop;
+  if (!run.unnamed && !run.in_place && make_rollback_record() == step::stop) return step::stop;
   if (allocation_pass() == step::stop) return step::stop;
   if (map_pass() == step::stop) return step::stop;
   if (new_database() && directory_pass() == step::stop) return step::stop;
@@ -440,6 +656,7 @@ int run_dbmake() {
   dos_defer_breaks();
   const step grown = grow_database();
   if (grown == step::stop) roll_back();
+  release_record();
   // A break too late to undo anything finds the file grown, and that is
   // told before the break ends the process.
   if (grown == step::go_on) dos_write_text(new_database() ? created_message : expanded_message);

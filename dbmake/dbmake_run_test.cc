@@ -9,8 +9,9 @@
 #include "dbmake/expected_database.h"
 #include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
+#include "dos/file.h"
 #include "dos/process.h"
-#include "formats/rollback_record.h"
+#include "formats/rollback_match.h"
 #include "tests/support/byte_compare.h"
 
 using namespace dbmake;
@@ -22,6 +23,7 @@ using fake_dos::fault;
 using fake_dos::op;
 
 using namespace dbmake_transcript;
+const std::string record_name = ".database.dat.rollback";
 
 struct run_result {
   int exit_status = -1;
@@ -119,18 +121,20 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     EXPECT_EQ(op::flush, trace[last_seek - 3].kind);
     // The rollback record came and went, each time on disk.
     EXPECT_EQ(2u, fake_dos::count_of(op::flush_directory));
-    EXPECT_FALSE(fake_dos::file(rollback_record_name));
+    EXPECT_FALSE(fake_dos::file(record_name));
   }
 }
 
-TEST(dbmake_run, a_map_count_in_block_0_wraps_in_sixteen_bits) {
+// Counted in 16 bits, a count that has wrapped is no count of the groups
+// there: such a file is not grown.
+TEST(dbmake_run, a_map_count_that_wrapped_in_sixteen_bits_is_refused) {
   bytes before = database_of_blocks(512);
   before[1022] = 0xFF;
   before[1023] = 0xFF;
   const run_result r = run_once(before, "2\n");
-  EXPECT_EQ(exit_grown, r.exit_status);
-  EXPECT_EQ(1, (*r.file)[1022]);
-  EXPECT_EQ(0, (*r.file)[1023]);
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + exists(512) + groups_mismatch, r.output));
+  EXPECT_TRUE(same_bytes(before, *r.file));
 }
 
 TEST(dbmake_run, accepts_counts_written_with_blanks_zeros_or_a_long_but_fitting_line) {
@@ -274,7 +278,7 @@ TEST(dbmake_run, a_full_disk_names_the_first_block_that_did_not_fit_and_cuts_bac
       EXPECT_EQ(exit_not_grown, r.exit_status);
       EXPECT_TRUE(same_bytes(start + allocating + allocation_error(c.first_missing), r.output));
       EXPECT_EQ(before, r.file);
-      EXPECT_FALSE(fake_dos::file(rollback_record_name));
+      EXPECT_FALSE(fake_dos::file(record_name));
     }
   }
 }
@@ -302,6 +306,8 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
        title + exists(512) + block_failure("Seek", 0)},
       {"read of block 0 before asking", true, op::read, -1, 0, fault::short_transfer,
        title + exists(512) + block_failure("Read", 0)},
+      {"read of block 1 before asking", true, op::read, -1, 1, fault::refuse,
+       title + exists(512) + block_failure("Read", 1)},
       {"write of block 0, new: last, once the rest is on disk", false, op::write, 1024, 2, fault::refuse,
        new_start + writing_directory + block_failure("Write", 0)},
       {"seek to a later map block, new", false, op::seek, 524288, 0, fault::refuse,
@@ -321,14 +327,14 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
       {"name taken meanwhile", false, op::name_file, -1, 0, fault::refuse, new_start + writing_directory + appeared},
       {"creation of the rollback record", true, op::create_new, -1, 0, fault::refuse,
        title + exists(512) + warning + expand_prompt + record_error},
-      {"write of the rollback record", true, op::write, 24, 0, fault::short_transfer,
+      {"write of the rollback record", true, op::write, 64, 0, fault::short_transfer,
        title + exists(512) + warning + expand_prompt + record_error},
       {"directory flush of the rollback record", true, op::flush_directory, -1, 0, fault::refuse,
        title + exists(512) + warning + expand_prompt + record_error},
       {"removal of the rollback record", true, op::remove, -1, 0, fault::refuse, exp + saving_error},
       {"write of a new map block", true, op::write, 1024, 1, fault::refuse, exp + block_failure("Write", 1024)},
       {"flush before block 0 counts the maps", true, op::flush, -1, 1, fault::refuse, exp + saving_error},
-      {"read of block 0 to count the maps", true, op::read, -1, 1, fault::refuse, exp + block_failure("Read", 0)},
+      {"read of block 0 to count the maps", true, op::read, -1, 2, fault::refuse, exp + block_failure("Read", 0)},
       {"write of block 0 with the new count", true, op::write, 1024, 2, fault::short_transfer,
        exp + block_failure("Write", 0)},
       {"flush after block 0 counts the maps", true, op::flush, -1, 2, fault::refuse, exp + saving_error},
@@ -345,23 +351,23 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
     EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
     EXPECT_TRUE(same_bytes(c.transcript, r.output)) << c.name;
     EXPECT_EQ(before, r.file) << c.name;
-    EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
+    EXPECT_FALSE(fake_dos::file(record_name)) << c.name;
     EXPECT_TRUE(fake_dos::errors().starts_with("dbmake: ")) << c.name;
   }
 }
 
 // The reason told is the failure's own: a read cut short names no host
-// error, and the missing rollback record looked for before it is no reason.
+// error, and a refusal met before it is no reason.
 TEST(dbmake_run, a_reason_is_the_failures_own_never_an_earlier_calls) {
   const std::optional<bytes> before = database_of_blocks(512);
   const std::size_t at = op_index(before, "2\n", op::read, -1, 0);
   prepare(before, "2\n");
-  fake_dos::inject(at, fault::short_transfer);
+  // Refused before the run: a removal of a file that is not there (one
+  // operation more before the read).
+  ASSERT_EQ(dos_error::file_not_found, dos_remove("NOTHING.DAT"));
+  fake_dos::inject(at + 1, fault::short_transfer);
   const run_result r = finish_run();
   EXPECT_EQ(exit_not_grown, r.exit_status);
-  const std::optional<std::size_t> record_looked_for = fake_dos::nth(op::open_for_reading, 0);
-  ASSERT_TRUE(record_looked_for && *record_looked_for < at);
-  ASSERT_EQ(dos_error::file_not_found, fake_dos::trace()[*record_looked_for].result);
   EXPECT_EQ("dbmake: database.dat: the file ends before the bytes asked for\n", fake_dos::errors());
 }
 
@@ -509,12 +515,37 @@ TEST(dbmake_run, a_device_is_refused_before_anything_is_written) {
   EXPECT_EQ(0u, fake_dos::count_of(op::write));
 }
 
+// The record a run makes before it grows `before` by `maps`.
+bytes record_for(const bytes& before, std::int32_t maps, bool file_made = false) {
+  const block_image none{};
+  const auto block = [&](std::size_t n) {
+    return before.size() >= (n + 1) * expected_database::block
+               ? const_block_span(before.data() + n * expected_database::block, expected_database::block)
+               : const_block_span(none);
+  };
+  rollback_record r = rollback_record_of(static_cast<std::int64_t>(before.size()), block(0), block(1), maps);
+  r.file_made = file_made;
+  const rollback_image image = encode_rollback_record(r);
+  return bytes(image.begin(), image.end());
+}
+
+// A record of the older form, which names no file.
+bytes old_form_record(std::int64_t length, std::uint16_t count) {
+  bytes old(24, 0);
+  std::copy(rollback_magic.begin(), rollback_magic.end(), old.begin());
+  for (int i = 0; i < 8; ++i) old[8 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  old[16] = static_cast<std::uint8_t>(count);
+  const std::uint32_t sum = crc32_of(std::span(old).first(20));
+  for (int i = 0; i < 4; ++i) old[20 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  return old;
+}
+
 // What a killed expansion leaves: its groups, maybe block 0's new count, and
 // the record. The next run puts the file back first, then runs as usual.
 TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
   const bytes old = database_of_blocks(512);
-  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
-  bytes torn(record.begin(), record.end());
+  const bytes record = record_for(old, 2);
+  bytes torn = record;
   torn[rollback_record_size - 1] ^= 1;
   struct leftover_case {
     const char* name;
@@ -525,51 +556,187 @@ TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
   bytes counted = expected_database::expanded(old, 2);  // whole, but the record not yet removed
   bytes uncounted = counted;
   uncounted[1022] = 1;
+  bytes torn_map_block = counted;  // a power cut in the middle of its write
+  std::fill_n(torn_map_block.begin() + 1024 * 1024 + 512, 512, 0);
   const leftover_case cases[] = {
-      {"counted groups", counted, bytes(record.begin(), record.end()), undone(512)},
-      {"uncounted groups", uncounted, bytes(record.begin(), record.end()), undone(512)},
-      {"half a group", bytes(counted.begin(), counted.begin() + 700 * 1024), bytes(record.begin(), record.end()),
-       undone(512)},
-      {"nothing yet", old, bytes(record.begin(), record.end()), undone(512)},
+      {"counted groups", counted, record, undone(512)},
+      {"uncounted groups", uncounted, record, undone(512)},
+      {"half a group", bytes(counted.begin(), counted.begin() + 700 * 1024), record, undone(512)},
+      {"a map block half written", torn_map_block, record, undone(512)},
+      {"nothing yet", old, record, undone(512)},
       {"a torn record", old, torn, ""},
       {"an empty record", old, bytes{}, ""},
   };
   for (const leftover_case& c : cases) {
     prepare(c.database, "1\n");
-    fake_dos::add_file(rollback_record_name, c.record);
+    fake_dos::add_file(record_name, c.record);
     const run_result r = finish_run();
     EXPECT_EQ(exit_grown, r.exit_status) << c.name;
     EXPECT_TRUE(same_bytes(
         title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded, r.output))
         << c.name;
     EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file)) << c.name;
-    EXPECT_FALSE(fake_dos::file(rollback_record_name)) << c.name;
+    EXPECT_FALSE(fake_dos::file(record_name)) << c.name;
+  }
+}
+
+// A record is undone only on the file it was made for, in a state its run
+// could have left; any other is left in place and the run refuses.
+TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
+  const bytes two = expected_database::new_database(2);
+  bytes used_six = expected_database::new_database(6);
+  used_six[1024 + 5] = 9;  // its global directory in use
+  bytes other_one = expected_database::new_database(1);
+  other_one[2] = 3;  // a block of group 0 in use
+  other_one[1018] = 0xFD;
+  bytes contradicts = record_for(two, 1);
+  contradicts[24] = 9;  // nine maps in two groups' room
+  const std::uint32_t sum = crc32_of(std::span(contradicts).first(60));
+  for (int i = 0; i < 4; ++i) contradicts[60 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  struct foreign_case {
+    const char* name;
+    bytes database;
+    bytes record;
+    std::string said;
+  };
+  const foreign_case cases[] = {
+      {"another database swapped in", used_six, record_for(two, 4), record_foreign},
+      {"a record copied beside another database", other_one, record_for(expected_database::new_database(1), 1),
+       record_foreign},
+      {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 1),
+       record_foreign},
+      {"a file shorter than its record says", two, record_for(expected_database::new_database(3), 1), record_foreign},
+      {"a record whose fields contradict each other", two, contradicts, record_damaged},
+      {"a record of the older form", two, old_form_record(1048576, 2), record_old},
+  };
+  for (const foreign_case& c : cases) {
+    prepare(c.database, "1\n");
+    fake_dos::add_file(record_name, c.record);
+    const run_result r = finish_run();
+    EXPECT_EQ(exit_not_grown, r.exit_status) << c.name;
+    EXPECT_TRUE(same_bytes(title + c.said, r.output)) << c.name;
+    EXPECT_TRUE(same_bytes(c.database, *r.file)) << c.name;
+    EXPECT_EQ(c.record, fake_dos::file(record_name)) << c.name;
+    EXPECT_TRUE(fake_dos::errors().starts_with("dbmake: .database.dat.rollback: ")) << c.name << fake_dos::errors();
+    EXPECT_NE(std::string::npos, fake_dos::errors().find("database.dat")) << c.name;
+  }
+  // The same file byte for byte, but another one: told by its number where
+  // numbers last; where they do not (FAT), the contents decide.
+  bytes numbered = record_for(two, 4);
+  numbered[10] = 1;  // the number lasts, and is not this file's (0)
+  const std::uint32_t numbered_sum = crc32_of(std::span(numbered).first(60));
+  for (int i = 0; i < 4; ++i) numbered[60 + i] = static_cast<std::uint8_t>(numbered_sum >> (8 * i));
+  for (const bool numbers_last : {true, false}) {
+    prepare(expected_database::expanded(two, 4), "\n");
+    fake_dos::set_file_numbers_last(numbers_last);
+    fake_dos::add_file(record_name, numbered);
+    const run_result r = finish_run();
+    EXPECT_TRUE(same_bytes(
+        title + (numbers_last ? record_foreign : undone(1024) + exists(1024) + warning + expand_prompt), r.output))
+        << numbers_last;
   }
 }
 
 TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
-  // No database beside it, or one shorter than the record says: the record
-  // belongs to another file and must not cut this one.
+  // No database beside it: the record belongs to no file and must not be
+  // applied to the new one.
   const bytes old = database_of_blocks(512);
-  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()) * 2, 1});
-  for (const bool database_there : {false, true}) {
-    prepare(database_there ? std::optional<bytes>(old) : std::nullopt, "1\n");
-    fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
-    const run_result r = finish_run();
-    EXPECT_EQ(exit_grown, r.exit_status);
-    EXPECT_TRUE(
-        same_bytes(database_there ? expected_database::expanded(old, 1) : expected_database::new_database(1), *r.file));
-    EXPECT_FALSE(fake_dos::file(rollback_record_name));
+  prepare(std::nullopt, "1\n");
+  fake_dos::add_file(record_name, record_for(old, 1));
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
+  EXPECT_FALSE(fake_dos::file(record_name));
+  // Unless a run holds it: that run is making the file in its place.
+  prepare(std::nullopt, "1\n");
+  fake_dos::add_file(record_name, record_for(bytes{}, 1, true));
+  fake_dos::hold_lock(record_name);
+  const run_result held = finish_run();
+  EXPECT_EQ(exit_not_grown, held.exit_status);
+  EXPECT_TRUE(same_bytes(title + in_use, held.output));
+  EXPECT_TRUE(fake_dos::file(record_name));
+}
+
+TEST(dbmake_run, something_other_than_a_file_at_the_records_name_is_told_and_left) {
+  for (const bool link : {true, false}) {
+    for (const bool database_there : {true, false}) {
+      prepare(database_there ? std::optional<bytes>(expected_database::new_database(1)) : std::nullopt, "1\n");
+      if (link) {
+        fake_dos::add_file("ELSEWHERE/x.rollback", record_for(expected_database::new_database(1), 1));
+        fake_dos::add_link(record_name, "ELSEWHERE/x.rollback");
+      } else {
+        fake_dos::add_directory(record_name);
+      }
+      const run_result r = finish_run();
+      EXPECT_EQ(exit_not_grown, r.exit_status);
+      EXPECT_TRUE(same_bytes(title + record_not_a_file, r.output));
+      EXPECT_EQ(std::string("dbmake: .database.dat.rollback: ") + (link ? "a symbolic link" : "a directory") +
+                    ", not a rollback record: remove it unless it is someone else's, and run dbmake again\n",
+                fake_dos::errors());
+      EXPECT_EQ(database_there ? std::optional<bytes>(expected_database::new_database(1)) : std::nullopt, r.file);
+    }
   }
+}
+
+// A file whose map count is not its groups was left by a run cut short and
+// never undone, or copied from one: growing it would lose count of groups.
+TEST(dbmake_run, an_expansion_refuses_a_count_that_is_not_the_groups_there) {
+  bytes three = expected_database::new_database(3);
+  three[1022] = 1;
+  bytes missing = expected_database::new_database(3);
+  std::fill_n(missing.begin() + 1024 * 1024, 1024, 0);
+  for (const auto& [file, reason] :
+       {std::pair{three, "map count 1, groups found 3"}, std::pair{missing, "map count 3, groups found 2"}}) {
+    const run_result r = run_once(file, "1\n");
+    EXPECT_EQ(exit_not_grown, r.exit_status);
+    EXPECT_TRUE(same_bytes(title + exists(1536) + groups_mismatch, r.output));
+    EXPECT_EQ(std::string("dbmake: database.dat: ") + reason + "\n", fake_dos::errors());
+    EXPECT_TRUE(same_bytes(file, *r.file));
+  }
+  // A file of whole blocks but not whole groups stays expandable however
+  // often it is expanded.
+  bytes grown = database_of_blocks(600);
+  for (const std::size_t maps : {1u, 2u, 1u}) {
+    const std::size_t blocks = grown.size() / 1024;
+    const run_result r = run_once(grown, std::to_string(maps) + "\n");
+    EXPECT_EQ(exit_grown, r.exit_status) << blocks;
+    EXPECT_TRUE(same_bytes(expected_database::expanded(grown, maps), *r.file)) << blocks;
+    grown = *r.file;
+  }
+}
+
+// Where no file can be made without a name (FAT), the new database is made
+// under its name while a record marks it unfinished.
+TEST(dbmake_run, without_unnamed_files_a_new_database_is_made_in_place) {
+  prepare(std::nullopt, "2\n");
+  fake_dos::set_unnamed_files_supported(false);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
+  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *r.file));
+  EXPECT_FALSE(fake_dos::file(record_name));
+  // Killed with the record on disk: the next run removes what it made.
+  const std::size_t at = *fake_dos::nth(op::write, 3);
+  prepare(std::nullopt, "2\n");
+  fake_dos::set_unnamed_files_supported(false);
+  fake_dos::inject(at, fault::kill);
+  EXPECT_THROW(run_dbmake(), fake_dos::killed);
+  EXPECT_TRUE(fake_dos::file("database.dat"));
+  const std::size_t printed = fake_dos::output().size();
+  fake_dos::set_input("\n");
+  EXPECT_EQ(exit_not_grown, run_dbmake());
+  EXPECT_TRUE(same_bytes(title + undone_new + warning + allocate_prompt, fake_dos::output().substr(printed)));
+  EXPECT_FALSE(fake_dos::file("database.dat"));
+  EXPECT_FALSE(fake_dos::file(record_name));
 }
 
 TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
   const bytes old = database_of_blocks(512);
-  const rollback_image record = encode_rollback_record({static_cast<std::int64_t>(old.size()), 1});
+  const bytes record = record_for(old, 2);
   const bytes left = expected_database::expanded(old, 2);
   const auto leave_killed_run = [&] {
     prepare(left, "1\n");
-    fake_dos::add_file(rollback_record_name, bytes(record.begin(), record.end()));
+    fake_dos::add_file(record_name, record);
   };
   for (const op failing : {op::length, op::set_length, op::write, op::flush, op::remove}) {
     leave_killed_run();
@@ -581,7 +748,7 @@ TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
     const run_result r = finish_run();
     EXPECT_EQ(exit_not_grown, r.exit_status);
     EXPECT_TRUE(r.output.ends_with(undo_error)) << escaped(r.output);
-    EXPECT_TRUE(fake_dos::file(rollback_record_name));
+    EXPECT_TRUE(fake_dos::file(record_name));
     // The next run, without the fault, finishes the job.
     const run_result next = finish_run();
     EXPECT_EQ(exit_grown, next.exit_status);
@@ -613,8 +780,11 @@ TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
       // Only a break after the last point of return finds the file grown.
       EXPECT_TRUE(ended_by_break) << k;
       EXPECT_TRUE(grown || left == before) << k;
-      EXPECT_EQ(grown, k + 3 >= ops) << k;
-      EXPECT_FALSE(fake_dos::file(rollback_record_name)) << k;
+      // (An expansion lets its record go, removes it and flushes its
+      // directory, then closes the file; a new file is named, its directory
+      // flushed, and closed.)
+      EXPECT_EQ(grown, k + (expansion ? 4 : 3) >= ops) << k;
+      EXPECT_FALSE(fake_dos::file(record_name)) << k;
       // Told grown exactly when it is, before the break ends the process.
       EXPECT_EQ(grown, fake_dos::output().ends_with(expansion ? expanded : created)) << k;
     }

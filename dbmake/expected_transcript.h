@@ -26,6 +26,14 @@ inline const std::string not_regular = "\r\nNot a database file: not a regular f
 inline const std::string in_use = "\r\nDatabase file is in use by another run; file left as it is.";
 inline const std::string undo_error = "\r\nUnable to undo an unfinished run; file left as it is.";
 inline const std::string record_error = "\r\nUnable to make the rollback record; file left as it is.";
+inline const std::string undone_new = "\r\nAn unfinished run was undone: the file it was making is removed.";
+inline const std::string record_not_a_file = "\r\nThe rollback record's name holds no record; file left as it is.";
+inline const std::string record_foreign =
+    "\r\nThe rollback record beside the file is not this file's; file left as it is.";
+inline const std::string record_old =
+    "\r\nThe rollback record beside the file is of an older form; file left as it is.";
+inline const std::string record_damaged = "\r\nThe rollback record beside the file is damaged; file left as it is.";
+inline const std::string groups_mismatch = "\r\nMap count does not match the groups in the file; file left as it is.";
 inline const std::string record_refused =
     "\r\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
     "as it is.";

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "dos/error.h"
@@ -96,6 +97,31 @@ dos_error dos_remove(std::string_view path);
 // Host services beyond MS-DOS, which the programs need to leave nothing
 // half-done.
 
+// What the name `path` itself is: a symbolic link is not followed.
+enum class dos_entry : std::uint8_t { none, file, directory, link, other };
+dos_entry dos_entry_of(std::string_view path);
+
+// Opens an existing file for reading and writing as dos_open does, but
+// never through a symbolic link, and only a plain file: a link, a
+// directory, a device or a pipe under the name is refused, access_denied.
+open_result dos_open_no_link(std::string_view path);
+
+// The path, as these services take it, of the file open on `handle` under
+// its own name: a symbolic link it was opened through is followed to the
+// file. Gives `opened_as` where the host cannot tell.
+std::string dos_path_of(dos_handle handle, std::string_view opened_as);
+
+// What tells the file open on `handle` from every other: its file number,
+// the moment it was made (a number given again to a later file comes with
+// a later moment), and whether the file system keeps that number across
+// mounts (FAT and most FUSE drivers give a new one at each).
+struct file_number {
+  std::uint64_t number = 0;
+  std::uint64_t birth = 0;  // nanoseconds since 1970; 0 where the host does not keep it
+  bool lasting = false;
+};
+file_number dos_file_number(dos_handle handle);
+
 // Locks `length` bytes from `offset` on (length 0: to the end of the file,
 // however far it grows) for this handle alone, without waiting. The lock is
 // an open-file-description lock that programs using POSIX record locks see
@@ -115,9 +141,14 @@ dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t len
 // Creates a new file with no name yet, open for reading and writing, in the
 // directory that would hold `path`. Nothing appears under any name until
 // dos_name_file; a handle closed before that, or a process that ends
-// before it, kill or power cut included, leaves nothing behind. Gives the
-// refusals dos_create_new would give for `path`, file_exists included when
-// the name is taken already (dos_name_file tells it again at the end).
+// before it, kill or power cut included, leaves nothing behind (where the
+// file system needs a hidden name for it meanwhile, the next creation in
+// that directory removes what a dead run left). Gives the refusals
+// dos_create_new would give for `path`, file_exists included when the name
+// is taken already (dos_name_file tells it again at the end), and
+// invalid_function where the file system can give a file its name only by
+// replacing whatever has it (FAT: no hard links, no rename that keeps an
+// existing name): the caller then makes the file under its name itself.
 open_result dos_create_unnamed(std::string_view path);
 
 // Gives an unnamed file its name `path` (the path it was created for).

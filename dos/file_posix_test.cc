@@ -325,3 +325,93 @@ TEST(dos_create_unnamed, a_break_leaves_no_hidden_name_behind) {
   EXPECT_EQ(SIGINT, WTERMSIG(status));
   EXPECT_EQ(0u, entries_in(dir.path));
 }
+
+// As on FAT: no O_TMPFILE, no hard links, no rename that keeps a name. The
+// caller is told before anything is written, and nothing is left.
+TEST(dos_create_unnamed, where_nothing_can_be_named_without_replacing_says_so_at_once) {
+  refuse_naming_without_replacing(true);
+  scratch_dir dir;
+  const open_result made = dos_create_unnamed(dir / "new.dat");
+  EXPECT_EQ(dos_error::invalid_function, made.error);
+  EXPECT_EQ("the file system cannot name a new file without replacing another\n", last_reason());
+  EXPECT_EQ(0u, entries_in(dir.path));
+  refuse_naming_without_replacing(false);
+}
+
+// A hidden file a killed run left is removed by the next creation beside
+// it; one that a live run holds, or that is no hidden name of that file,
+// stays.
+TEST(dos_create_unnamed, removes_the_hidden_files_of_dead_runs) {
+  scratch_dir dir;
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = dir / (".new.dat." + std::to_string(dead) + ".0");
+  const std::string held = dir / (".new.dat." + std::to_string(dead) + ".1");
+  const std::string other = dir / (".other.dat." + std::to_string(dead) + ".0");
+  for (const std::string& path : {stale, held, other}) write_file(path, bytes("part"));
+  const int holder = open(held.c_str(), O_RDWR);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  ASSERT_EQ(0, fcntl(holder, F_OFD_SETLK, &whole));
+  use_hidden_names_for_unnamed_files(true);
+  const open_result made = dos_create_unnamed(dir / "new.dat");
+  use_hidden_names_for_unnamed_files(false);
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  close(holder);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST(dos_open_no_link, opens_a_plain_file_and_tells_what_else_is_there) {
+  scratch_dir dir;
+  write_file(dir / "a.dat", bytes("x"));
+  std::filesystem::create_symlink("a.dat", dir / "link.dat");
+  std::filesystem::create_symlink("nowhere", dir / "dangling.dat");
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0644));
+  const open_result plain = dos_open_no_link(dir / "a.dat");
+  EXPECT_EQ(dos_error::none, plain.error);
+  dos_close(plain.handle);
+  for (const char* name : {"link.dat", "dangling.dat"}) {
+    EXPECT_EQ(dos_error::access_denied, dos_open_no_link(dir / name).error) << name;
+    EXPECT_EQ("a symbolic link\n", last_reason()) << name;
+    EXPECT_EQ(dos_entry::link, dos_entry_of(dir / name)) << name;
+  }
+  EXPECT_EQ(dos_error::access_denied, dos_open_no_link(dir / "fifo").error);
+  EXPECT_EQ(dos_entry::other, dos_entry_of(dir / "fifo"));
+  EXPECT_EQ(dos_entry::file, dos_entry_of(dir / "a.dat"));
+  EXPECT_EQ(dos_entry::directory, dos_entry_of(dir.path));
+  EXPECT_EQ(dos_entry::none, dos_entry_of(dir / "gone"));
+}
+
+// The file a link names, as a path from the current directory, and its
+// number and birth, which a file made afresh under a reused number does
+// not share.
+TEST(dos_path_of, follows_links_to_the_file_and_numbers_it) {
+  scratch_dir dir;
+  std::filesystem::create_directories(dir / "tgt");
+  std::filesystem::create_directories(dir / "A");
+  write_file(dir / "tgt/database.dat", bytes("x"));
+  std::filesystem::create_symlink("../tgt/database.dat", dir / "A/database.dat");
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "A");
+  const open_result opened = dos_open("database.dat");
+  ASSERT_EQ(dos_error::none, opened.error);
+  EXPECT_EQ("../tgt/database.dat", dos_path_of(opened.handle, "database.dat"));
+  const file_number first = dos_file_number(opened.handle);
+  dos_close(opened.handle);
+  std::filesystem::current_path(dir / "tgt");
+  const open_result direct = dos_open("database.dat");
+  EXPECT_EQ("database.dat", dos_path_of(direct.handle, "database.dat"));
+  EXPECT_EQ(first.number, dos_file_number(direct.handle).number);
+  dos_close(direct.handle);
+  std::filesystem::current_path(here);
+  std::filesystem::remove(dir / "tgt/database.dat");
+  write_file(dir / "tgt/database.dat", bytes("y"));
+  const open_result again = dos_open(dir / "tgt/database.dat");
+  const file_number second = dos_file_number(again.handle);
+  dos_close(again.handle);
+  EXPECT_TRUE(second.number != first.number || second.birth != first.birth || first.birth == 0);
+}

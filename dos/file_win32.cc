@@ -398,6 +398,34 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   return dos_error::none;
 }
 
+dos_entry dos_entry_of(std::string_view path) {
+  const DWORD attributes = GetFileAttributesW(host_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return dos_entry::none;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return dos_entry::link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return dos_entry::directory;
+  return dos_entry::file;
+}
+
+open_result dos_open_no_link(std::string_view path) {
+  if (dos_entry_of(path) == dos_entry::link) return refused(refusal_with_reason(dos_error::access_denied, "a link"));
+  const open_result opened = open_for_writing(path, OPEN_EXISTING);
+  if (opened.error == dos_error::none && dos_is_device(opened.handle)) {
+    dos_close(opened.handle);
+    return refused(refusal_with_reason(dos_error::access_denied, "not a plain file"));
+  }
+  return opened;
+}
+
+// Links are rare on Windows and the programs name their files directly.
+std::string dos_path_of(dos_handle, std::string_view opened_as) { return std::string(opened_as); }
+
+// NTFS keeps its file indexes, FAT does not: not known to last.
+file_number dos_file_number(dos_handle handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(host_of(handle), &info) == 0) return file_number{};
+  return file_number{(std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, 0, false};
+}
+
 // The files these programs make are never sparse; one that is reads its
 // holes as zeros all the same.
 data_extent dos_next_data(dos_handle, std::int64_t from, std::int64_t end) {

@@ -40,15 +40,8 @@ std::uint16_t zero_entries(std::span<const std::uint8_t, type_table_entries> tab
   return static_cast<std::uint16_t>((pairs * 0x0001'0001'0001'0001) >> 48);
 }
 
-void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint16_t map_count,
-                       std::vector<layout_problem>& problems) {
-  const std::int64_t group = s.block / blocks_per_group;
-  if (!holds_map_block(s)) {
-    if (group < map_count)
-      add(problems, problem_map_block_missing, problem_place::block, s.block,
-          "no map block, though the group is among those block 0 counts (" + number(map_count) + ")");
-    return;
-  }
+void check_group_start(const map_block_state& s, std::int64_t blocks, std::vector<layout_problem>& problems) {
+  if (!holds_map_block(s)) return;  // block 0: no database at all, which its own checks tell
   if (s.table_type != map_block_type)
     add(problems, problem_table_type, problem_place::block, s.block,
         "type table byte 0 is " + number(s.table_type) + ", not 1 (map block)");
@@ -88,9 +81,29 @@ bool map_block_sound(const_block_span block) {
   return is_map_block(block) && s.free_count == s.free_entries;
 }
 
-std::int32_t group_starts_in(std::int64_t length) {
-  const std::int64_t blocks = whole_blocks_of(length);
-  return static_cast<std::int32_t>((blocks + blocks_per_group - 1) / blocks_per_group);
+group_finder start_group_finder(std::int64_t length) {
+  group_finder finder;
+  finder.blocks = whole_blocks_of(length);
+  return finder;
+}
+
+std::int64_t block_wanted(const group_finder& finder) { return finder.next < finder.blocks ? finder.next : -1; }
+
+void see_block(group_finder& finder, const_block_span block) {
+  const map_block_state s = map_block_state_of(block, static_cast<std::int32_t>(finder.next));
+  // Where a group is due, a damaged map block still heads it; between
+  // groups only a sound one starts the next.
+  const bool heads_group = finder.in_gap ? map_block_sound(block) : holds_map_block(s);
+  if (heads_group || finder.next == first_map_block) {
+    finder.groups.push_back(s);
+    finder.in_gap = false;
+    // A file whose block 0 is no map block has no groups to look for.
+    finder.next = heads_group ? finder.next + blocks_per_group : finder.blocks;
+    return;
+  }
+  if (!finder.in_gap && finder.first_gap < 0) finder.first_gap = finder.next;
+  finder.in_gap = true;
+  ++finder.next;
 }
 
 database_usage usage_of(const database_facts& facts) {
@@ -113,23 +126,26 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
   if (facts.directory_own_type && *facts.directory_own_type != directory_block_type)
     add(problems, problem_directory_own_type, problem_place::block, global_directory_block,
         "own type (byte 1020) is " + number(*facts.directory_own_type) + ", not 2 (global directory)");
-  for (const map_block_state& s : facts.group_starts) check_group_start(s, blocks, facts.map_count, problems);
-
-  const std::int64_t counted_end = static_cast<std::int64_t>(facts.map_count) * blocks_per_group;
-  if (blocks > counted_end)
-    add(problems, problem_uncounted_tail, problem_place::block, counted_end,
-        "blocks " + number(counted_end) + " to " + number(blocks - 1) + " lie after the groups block 0 counts (" +
-            number(facts.map_count) + ")");
+  for (const map_block_state& s : facts.group_starts) check_group_start(s, blocks, problems);
+  const database_usage usage = usage_of(facts);
+  if (facts.first_gap >= 0 && usage.groups < facts.map_count)
+    add(problems, problem_map_block_missing, problem_place::block, facts.first_gap,
+        "no map block where the next group would start, though block 0 counts more groups (" + number(facts.map_count) +
+            ") than are found (" + number(usage.groups) + ")");
   check_whole_blocks(facts.length, problems);
   if (facts.length / block_bytes > max_blocks)
     add(problems, problem_past_last_block, problem_place::block, max_blocks,
         "the file goes on past block " + number(max_blocks - 1) + ", the last a database can address");
 
-  const database_usage usage = usage_of(facts);
-  if (facts.map_count != static_cast<std::uint16_t>(usage.groups))
-    add(problems, problem_map_count, problem_place::block, first_map_block,
-        "map count " + number(facts.map_count) + ", groups found " + number(usage.groups));
+  if (const std::optional<std::string> mismatch = map_count_mismatch(facts))
+    add(problems, problem_map_count, problem_place::block, first_map_block, *mismatch);
   return problems;
+}
+
+std::optional<std::string> map_count_mismatch(const database_facts& facts) {
+  const database_usage usage = usage_of(facts);
+  if (facts.map_count == static_cast<std::uint16_t>(usage.groups)) return std::nullopt;
+  return "map count " + number(facts.map_count) + ", groups found " + number(usage.groups);
 }
 
 database_facts database_facts_of(std::span<const std::uint8_t> image) {
@@ -143,21 +159,17 @@ database_facts database_facts_of(std::span<const std::uint8_t> image) {
   facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(facts.length) > global_directory_block)
     facts.directory_own_type = block_at(global_directory_block)[own_type_offset];
-  for (std::int32_t g = 0; g < group_starts_in(facts.length); ++g) {
-    const std::int32_t n = g * blocks_per_group;
-    facts.group_starts.push_back(map_block_state_of(block_at(n), n));
-  }
+  group_finder finder = start_group_finder(facts.length);
+  for (std::int64_t n = block_wanted(finder); n >= 0; n = block_wanted(finder)) see_block(finder, block_at(n));
+  facts.group_starts = std::move(finder.groups);
+  facts.first_gap = finder.first_gap;
   return facts;
 }
 
 bool counted_groups_present(std::span<const std::uint8_t> image) {
   if (image.size() < block_size || !is_map_block(const_block_span(image.first(block_size)))) return true;
-  const std::uint16_t counted = map_count_of(const_block_span(image.first(block_size)));
-  for (std::int64_t g = 0; g < counted; ++g) {
-    const std::size_t at = static_cast<std::size_t>(g * group_bytes);
-    if (image.size() < at + block_size || !is_map_block(const_block_span(image.subspan(at, block_size)))) return false;
-  }
-  return true;
+  const database_facts facts = database_facts_of(image);
+  return usage_of(facts).groups >= facts.map_count;
 }
 
 void scan_free_blocks(free_block_scan& scan, std::span<const std::uint8_t> blocks, std::int32_t first,

@@ -80,14 +80,15 @@ TEST(database_check, names_each_damage_with_its_place) {
     damages.push_back({"a torn tail", f, "not_whole_blocks@byte 524288 "});
   }
   {
-    bytes f = new_database(1);
-    f.resize(f.size() + 100 * block_size, 0);
-    damages.push_back({"zero blocks no group counts", f, "uncounted_tail@block 512 "});
-  }
-  {
     bytes f = new_database(2);
     add_to_map_count(block_in(f, 0), -1);
-    damages.push_back({"a group block 0 does not count", f, "uncounted_tail@block 512 map_count@block 0 "});
+    damages.push_back({"a group block 0 does not count", f, "map_count@block 0 "});
+  }
+  {
+    // An expansion by 1500 killed after its map blocks, its count never raised.
+    bytes f = expanded(new_database(3), 1500);
+    add_to_map_count(block_in(f, 0), -1500);
+    damages.push_back({"groups block 0 does not count", f, "map_count@block 0 "});
   }
   {
     bytes f = new_database(2);
@@ -122,14 +123,31 @@ TEST(database_check, the_map_count_is_compared_modulo_65536) {
   EXPECT_TRUE(has_problem(check_database(facts), problem_map_count));
 }
 
-TEST(database_check, group_starts_stop_at_the_last_addressable_block) {
-  EXPECT_EQ(0, group_starts_in(0));
-  EXPECT_EQ(0, group_starts_in(1023));
-  EXPECT_EQ(1, group_starts_in(1024));
-  EXPECT_EQ(1, group_starts_in(group_bytes));
-  EXPECT_EQ(2, group_starts_in(group_bytes + 1024));
-  EXPECT_EQ(max_maps, group_starts_in(std::int64_t{max_blocks} * block_bytes));
-  EXPECT_EQ(max_maps, group_starts_in(std::int64_t{max_blocks} * block_bytes * 2));
+// Groups start where expansions put them: at the old end, whatever it was.
+TEST(database_check, groups_are_found_after_blocks_that_no_group_heads) {
+  bytes f = new_database(1);
+  f.resize(600 * block_size, 0);
+  for (const bytes& file : {f, expanded(f, 1), expanded(expanded(f, 1), 2), expanded(expanded(expanded(f, 1), 2), 1)}) {
+    const database_facts facts = database_facts_of(file);
+    EXPECT_EQ("", names_of(check_database(facts))) << file.size();
+    EXPECT_EQ(facts.map_count, usage_of(facts).groups) << file.size();
+    EXPECT_TRUE(counted_groups_present(file));
+  }
+  std::vector<std::int32_t> starts;
+  for (const map_block_state& s : database_facts_of(expanded(expanded(f, 1), 2)).group_starts)
+    starts.push_back(s.block);
+  EXPECT_EQ((std::vector<std::int32_t>{0, 600, 1112, 1624}), starts);
+  // Blocks after the last group, as a full disk or the interpreter leaves them.
+  bytes tail = new_database(1);
+  tail.resize(tail.size() + 100 * block_size, 0);
+  EXPECT_EQ("", names_of(check_database(database_facts_of(tail))));
+  // Where a group is due only a sound map block starts one after a gap.
+  bytes loose = expanded(f, 1);
+  loose[700 * block_size] = map_block_type;
+  EXPECT_EQ(2, usage_of(database_facts_of(loose)).groups);
+}
+
+TEST(database_check, the_last_addressable_block_ends_the_file) {
   database_facts facts;
   facts.length = (std::int64_t{max_blocks} + 1) * block_bytes;
   facts.map_count = 0;

@@ -30,6 +30,7 @@ namespace {
 using bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view name = "database.dat";
+const std::string record_name = ".database.dat.rollback";
 constexpr std::size_t block = block_size;
 constexpr std::size_t group_blocks = blocks_per_group;
 constexpr std::size_t group = group_bytes;
@@ -78,7 +79,7 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
   }
   // The record stays only where the run could not finish with it: its
   // removal was refused, or the file could not be cut back.
-  FUZZ_CHECK(!fake_dos::file(rollback_record_name) ||
+  FUZZ_CHECK(!fake_dos::file(record_name) ||
              (code == exit_not_grown && (removal_refused_since(trace_from) || contains(output, cut_back_failed))));
   const bytes old = start.value_or(bytes{});
   if (code != exit_grown) {
@@ -156,16 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // file as it was, or grown whole by the killed run.
     campaign::run_again("\n", run_dbmake);
     const std::optional<bytes> next = fake_dos::file(name);
-    FUZZ_CHECK(!fake_dos::file(rollback_record_name));
+    FUZZ_CHECK(!fake_dos::file(record_name));
     if (next != start) check_grown(start, *next, !next->empty() && start.value_or(bytes{}).empty());
     return 0;
   }
   check_run(start, code, fake_dos::output(), 0);
   // The next run clears a record left behind, and with it the file is as it
   // was before the run.
-  if (fake_dos::file(rollback_record_name)) {
+  if (fake_dos::file(record_name)) {
     campaign::run_again("\n", run_dbmake);
-    FUZZ_CHECK(!fake_dos::file(rollback_record_name));
+    FUZZ_CHECK(!fake_dos::file(record_name));
     FUZZ_CHECK(fake_dos::file(name) == start);
   }
   return 0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "dos/console.h"
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "formats/unfinished_record.h"
 #include "libinit/library_blocks.h"
 #include "libinit/step.h"
 
@@ -57,6 +59,11 @@ struct run_state {
   dos_handle library = dos_handle::none;
   std::uint16_t current_block = 0;
   std::string_view library_path;  // the path the library is being made under
+  // Where no file can be made without a name (FAT), the library is made
+  // under its name while a record beside it, held, marks it unfinished.
+  bool in_place = false;
+  std::string record_path;
+  dos_handle record = dos_handle::none;
 };
 
 run_state run;
@@ -74,8 +81,12 @@ enum class creation : std::uint8_t {
   refused,
 };
 
-// The one way out: the closing message and the exit status.
+void discard_library();
+
+// The one way out: the closing message and the exit status. A library made
+// in place and not finished goes first.
 [[noreturn]] void terminate_run(int status = exit_not_created) {
+  if (run.in_place) discard_library();
   dos_print_message(closing_message);
   dos_resume_breaks();
   dos_exit(status);
@@ -151,12 +162,115 @@ existence test_existence(std::string_view path) {
   }
 }
 
+// The three blocks of a new library, whole.
+std::array<std::uint8_t, blocks_in_new_library * block_size> library_image() {
+  std::array<std::uint8_t, blocks_in_new_library * block_size> image{};
+  const auto block = [&image](std::size_t n) { return block_span(image.data() + n * block_size, block_size); };
+  lay_out_header_block(block(header_block));
+  lay_out_bitmap_block(block(bitmap_block));
+  lay_out_p_block(block(p_block));
+  return image;
+}
+
+void release_record() {
+  if (run.record != dos_handle::none) dos_close(run.record);
+  run.record = dos_handle::none;
+}
+
+bool remove_record() {
+  release_record();
+  const dos_error removed = dos_remove(run.record_path);
+  return (removed == dos_error::none || removed == dos_error::file_not_found) &&
+         dos_flush_directory_of(run.record_path) == dos_error::none;
+}
+
+// The record of the library at `path`, open and locked, unless another run
+// holds it or it is no plain file.
+open_result open_record_unheld() {
+  if (dos_entry_of(run.record_path) != dos_entry::file) return open_result{dos_handle::none, dos_error::access_denied};
+  const open_result opened = dos_open_no_link(run.record_path);
+  if (opened.error != dos_error::none) return opened;
+  if (const dos_error locked = dos_lock(opened.handle, 0, 0); locked != dos_error::none) {
+    dos_close(opened.handle);
+    return open_result{dos_handle::none, locked};
+  }
+  return opened;
+}
+
+// A library that a killed run was making in place, with its record beside
+// it and held by nobody, is removed: the path is free again. Gives whether
+// it was.
+bool remove_unfinished_library(std::string_view path) {
+  run.record_path = unfinished_record_path(path);
+  const open_result record = open_record_unheld();
+  if (record.error != dos_error::none) return false;
+  std::array<std::uint8_t, unfinished_record_size + 1> record_bytes{};
+  const io_result got = dos_read(record.handle, record_bytes);
+  dos_close(record.handle);
+  const auto image = library_image();
+  const std::optional<unfinished_record> decoded =
+      got.error == dos_error::none
+          ? decode_unfinished_record(std::span(record_bytes).first(static_cast<std::size_t>(got.count)))
+          : std::nullopt;
+  const unfinished_record meant = unfinished_record_of(image);
+  if (!decoded || decoded->length != meant.length || decoded->checksum != meant.checksum) {
+    dos_report(run.record_path, "marks " + std::string(path) +
+                                    " unfinished, but is no record this libinit made: "
+                                    "check the file, then remove the record");
+    return false;
+  }
+  const open_result library = dos_open_for_reading(path);
+  if (library.error != dos_error::none) return false;
+  std::array<std::uint8_t, blocks_in_new_library * block_size + 1> now{};
+  const io_result read = dos_read(library.handle, now);
+  dos_close(library.handle);
+  if (read.error != dos_error::none || !part_of(std::span(now).first(static_cast<std::size_t>(read.count)), image)) {
+    dos_report(run.record_path, "marks " + std::string(path) +
+                                    " unfinished, but the file is no part of a new "
+                                    "library: check the file, then remove the record");
+    return false;
+  }
+  if (dos_remove(path) != dos_error::none || dos_flush_directory_of(path) != dos_error::none || !remove_record())
+    return false;
+  dos_report(path, "removed the unfinished library a killed run left");
+  return true;
+}
+
+// The record first, on disk and held; then the library under its name.
+creation create_in_place(std::string_view path) {
+  run.record_path = unfinished_record_path(path);
+  // Left by a run killed before it made the library.
+  if (const open_result stale = open_record_unheld(); stale.error == dos_error::none) {
+    dos_close(stale.handle);
+    if (!remove_record()) return creation::refused;
+  }
+  const open_result made = dos_create_new(run.record_path);
+  if (made.error == dos_error::file_exists) return creation::name_taken;  // another run is making it
+  if (made.error != dos_error::none) return creation::refused;
+  run.record = made.handle;
+  const unfinished_image image = encode_unfinished_record(unfinished_record_of(library_image()));
+  if (dos_lock(run.record, 0, 0) != dos_error::none || !transferred_whole(dos_write(run.record, image), image.size()) ||
+      dos_flush(run.record) != dos_error::none || dos_flush_directory_of(run.record_path) != dos_error::none) {
+    remove_record();
+    return creation::refused;
+  }
+  const open_result library = dos_create_new(path);
+  if (library.error != dos_error::none) {
+    remove_record();
+    return library.error == dos_error::file_exists ? creation::name_taken : creation::refused;
+  }
+  run.library = library.handle;
+  run.in_place = true;
+  return creation::created;
+}
+
 // MS-DOS's create would truncate a file that appeared since the existence
 // test; ours never replaces one. The library is built with no name and
 // gets it only once it is whole on disk, so no ending leaves part of one.
 creation create_library(std::string_view path) {
   const open_result made = dos_create_unnamed(path);
   if (made.error == dos_error::file_exists) return creation::name_taken;
+  if (made.error == dos_error::invalid_function) return create_in_place(path);
   if (made.error != dos_error::none) {
     dos_report_last_error(path);
     return creation::refused;
@@ -168,6 +282,14 @@ creation create_library(std::string_view path) {
 void discard_library() {
   dos_close(run.library);
   run.library = dos_handle::none;
+  if (!run.in_place) return;
+  run.in_place = false;
+  // Kept while the library may still be there, so that a later run removes it.
+  const dos_error removed = dos_remove(run.library_path);
+  if ((removed == dos_error::none || removed == dos_error::file_not_found) &&
+      dos_flush_directory_of(run.library_path) == dos_error::none)
+    remove_record();
+  release_record();
 }
 
 void write_library() {
@@ -186,6 +308,11 @@ void write_library() {
 // that appeared meanwhile.
 creation name_library(std::string_view path) {
   if (dos_flush(run.library) != dos_error::none || dos_break_noted()) return creation::refused;
+  if (run.in_place) {
+    if (dos_flush_directory_of(path) != dos_error::none || !remove_record()) return creation::refused;
+    run.in_place = false;
+    return creation::created;
+  }
   const dos_error named = dos_name_file(run.library, path);
   if (named == dos_error::file_exists) return creation::name_taken;
   if (named != dos_error::none) return creation::refused;
@@ -223,6 +350,7 @@ void run_libinit() {
     run.library_path = path;
     switch (test_existence(path)) {
       case existence::found:
+        if (remove_unfinished_library(path)) break;
         dos_print_message(file_exists_message);
         continue;
       case existence::access_denied:

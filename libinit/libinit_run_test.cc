@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,68 @@ TEST(libinit_run, a_break_while_the_library_is_made_leaves_none_or_all_of_it) {
     if (made) {
       EXPECT_TRUE(same_bytes(expected_library::library(), *made));
       EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::closing));
+    }
+  }
+}
+
+// Where no file can be made without a name (FAT), the library is made under
+// its name while its record marks it unfinished. A later run removes a
+// library so marked, that no run holds, when it is a part of a new one;
+// anything else is left, and the path is taken as before.
+TEST(libinit_run, a_library_left_unfinished_in_place_is_made_anew_and_nothing_else_is_touched) {
+  const std::vector<std::uint8_t> whole = expected_library::library();
+  const std::vector<std::uint8_t> part(whole.begin(), whole.begin() + 1024);
+  std::vector<std::uint8_t> other = whole;
+  other[5] = 7;
+  fake_dos::reset();
+  fake_dos::set_unnamed_files_supported(false);
+  ASSERT_EQ(0, run_with("y\n\n"));
+  const std::optional<std::vector<std::uint8_t>> no_record = fake_dos::file(".ROUTINES.DAT.unfinished");
+  EXPECT_FALSE(no_record);
+  // The record as the run makes it, taken from a run killed before its
+  // second block.
+  fake_dos::reset();
+  fake_dos::set_unnamed_files_supported(false);
+  run_with("y\n\n");
+  const std::size_t kill_at = fake_dos::nth(op::seek, 1).value();
+  fake_dos::reset();
+  fake_dos::set_unnamed_files_supported(false);
+  fake_dos::inject(kill_at, fault::kill);
+  EXPECT_THROW(run_with("y\n\n"), fake_dos::killed);
+  const std::vector<std::uint8_t> record = fake_dos::file(".ROUTINES.DAT.unfinished").value();
+  EXPECT_EQ(part, fake_dos::file("ROUTINES.DAT"));
+  struct left_case {
+    const char* name;
+    std::vector<std::uint8_t> library;
+    bool held;
+    bool made_anew;
+  };
+  const left_case cases[] = {
+      {"a part of a library", part, false, true},
+      {"a whole library", whole, false, true},
+      {"another file", other, false, false},
+      {"a part that a run is still making", part, true, false},
+  };
+  for (const left_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_dos::reset();
+    fake_dos::add_file("ROUTINES.DAT", c.library);
+    fake_dos::add_file(".ROUTINES.DAT.unfinished", record);
+    if (c.held) fake_dos::hold_lock(".ROUTINES.DAT.unfinished");
+    const int code = run_with("y\n\n");
+    if (c.made_anew) {
+      EXPECT_EQ(0, code);
+      EXPECT_TRUE(
+          same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+                     fake_dos::output()));
+      EXPECT_EQ(whole, fake_dos::file("ROUTINES.DAT"));
+      EXPECT_FALSE(fake_dos::file(".ROUTINES.DAT.unfinished"));
+      EXPECT_TRUE(fake_dos::errors().ends_with(": ROUTINES.DAT: removed the unfinished library a killed run left\n"))
+          << fake_dos::errors();
+    } else {
+      EXPECT_TRUE(fake_dos::output().starts_with(libinit_transcript::up_to_path("") + libinit_transcript::file_exists));
+      EXPECT_EQ(c.library, fake_dos::file("ROUTINES.DAT"));
+      EXPECT_EQ(record, fake_dos::file(".ROUTINES.DAT.unfinished"));
     }
   }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/database_check.h"
-#include "formats/rollback_record.h"
+#include "formats/rollback_match.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
 #include "talvoinfo/trouble.h"
@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
 constexpr std::string_view problem_rollback_unreadable = "rollback_record_unreadable";
+constexpr std::string_view problem_rollback_unusable = "rollback_record_unusable";
 constexpr std::size_t scan_chunk = 1024 * 1024;
 // The host copies into a buffer that starts on a page faster than into one
 // that does not: by a quarter on some machines, several times on others.
@@ -31,7 +32,17 @@ constexpr std::size_t page_bytes = 4096;
 constexpr std::size_t extent_batch = 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, unreadable };
+enum class rollback_state : std::uint8_t {
+  none,
+  unfinished,
+  in_progress,
+  torn,
+  old,
+  damaged,
+  not_a_file,
+  foreign,
+  unreadable
+};
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -73,15 +84,19 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
       return read_failed(static_cast<std::int64_t>(head.size()), false);
     look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
-  const std::int32_t starts = group_starts_in(length);
-  look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
-  if (starts > 0) look.facts.group_starts.push_back(map_block_state_of(first, first_map_block));
+  // Block 0 is in the head already; the finder asks for it first.
+  group_finder finder = start_group_finder(length);
   alignas(page_bytes) block_image block{};
-  for (std::int32_t g = 1; g < starts; ++g) {
-    const std::int32_t n = g * blocks_per_group;
-    if (!read_block(file, n, block)) return false;
-    look.facts.group_starts.push_back(map_block_state_of(block, n));
+  for (std::int64_t n = block_wanted(finder); n >= 0; n = block_wanted(finder)) {
+    if (n == first_map_block) {
+      see_block(finder, first);
+      continue;
+    }
+    if (!read_block(file, static_cast<std::int32_t>(n), block)) return false;
+    see_block(finder, block);
   }
+  look.facts.group_starts = std::move(finder.groups);
+  look.facts.first_gap = finder.first_gap;
   return true;
 }
 
@@ -148,15 +163,22 @@ bool verify_free_blocks(dos_handle file, std::int64_t length) {
   return true;
 }
 
-// The record lies beside the database, whatever the database's name.
-std::string rollback_path(std::string_view path) {
-  const auto slash = path.find_last_of("/\\");
-  const std::string_view directory = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
-  return std::string(directory) + std::string(rollback_record_name);
+void unusable_record(const std::string& name, rollback_state state, const std::string& what) {
+  look.rollback = state;
+  look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                         name + ", beside it, is " + what +
+                                             ": dbmake will not expand the file while it is there; if the file "
+                                             "is otherwise sound, remove it"});
 }
 
-void read_rollback(std::string_view path) {
-  const std::string name = rollback_path(path);
+// The record lies beside the file really read (a link's target).
+void read_rollback(dos_handle file, std::string_view path) {
+  const std::string name = rollback_record_path(dos_path_of(file, path));
+  const dos_entry entry = dos_entry_of(name);
+  if (entry == dos_entry::link || entry == dos_entry::directory || entry == dos_entry::other) {
+    unusable_record(name, rollback_state::not_a_file, entry == dos_entry::link ? "a symbolic link" : "not a file");
+    return;
+  }
   const open_result opened = dos_open_host_path_for_reading(name);  // beside a host path, a host path
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
@@ -171,27 +193,61 @@ void read_rollback(std::string_view path) {
         layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
-  const std::optional<rollback_record> decoded = decode_rollback_record(std::span(bytes).first(*got));
-  if (!decoded) {
-    look.rollback = rollback_state::torn;
-    return;
+  const decoded_rollback decoded = decode_rollback_record(std::span(bytes).first(*got));
+  switch (decoded.form) {
+    case rollback_form_found::torn:
+      look.rollback = rollback_state::torn;
+      return;
+    case rollback_form_found::old:
+      unusable_record(name, rollback_state::old, "an older dbmake's record, which does not tell its file");
+      return;
+    case rollback_form_found::damaged:
+      unusable_record(name, rollback_state::damaged, "a record whose fields contradict each other");
+      return;
+    case rollback_form_found::record:
+      break;
   }
-  look.record = *decoded;
+  look.record = decoded.record;
   look.rollback = rollback_state::unfinished;
 }
 
-// A record that no run holds the lock of is an unfinished run's.
-void judge_rollback() {
+// Whether the record could be this file's, as dbmake asks it (but for the
+// new groups' map blocks, which dbmake reads too).
+bool record_fits(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
+  database_now now;
+  now.length = length;
+  const file_number number = dos_file_number(file);
+  now.file_number = number.number;
+  now.file_birth = number.birth;
+  now.number_lasts = number.lasting;
+  if (head.size() >= block_size) std::copy_n(head.begin(), block_size, now.block_0.begin());
+  if (head.size() >= 2 * block_size) std::copy_n(head.begin() + block_size, block_size, now.block_1.begin());
+  return rollback_record_fits(look.record, now);
+}
+
+// A record that no run holds the lock of is an unfinished run's, when it is
+// this file's.
+void judge_rollback(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
   if (look.rollback != rollback_state::unfinished) return;
   if (look.in_use) {
     look.rollback = rollback_state::in_progress;
     return;
   }
+  if (!record_fits(file, length, head)) {
+    look.rollback = rollback_state::foreign;
+    look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                           "the rollback record beside it was made for another file or another "
+                                           "state of it: dbmake will not expand the file while it is there; if the "
+                                           "file is otherwise sound, remove it"});
+    return;
+  }
+  const std::string undo = look.record.file_made
+                               ? "removes the file that run was making"
+                               : "puts the file back to " + std::to_string(look.record.starting_length) +
+                                     " bytes and " + std::to_string(look.record.starting_map_count) + " maps";
   look.problems.push_back(layout_problem{
       problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
-      "an unfinished expansion's rollback record is beside it: the next dbmake run puts the file back to " +
-          std::to_string(look.record.starting_length) + " bytes and " + std::to_string(look.record.starting_map_count) +
-          " maps"});
+      "an unfinished run's rollback record is beside it: if it is this file's, the next dbmake run " + undo});
 }
 
 std::int64_t tenths_in_use(const database_usage& usage) {
@@ -250,14 +306,29 @@ void emit_rollback() {
     case rollback_state::in_progress:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state",
-                look.rollback == rollback_state::in_progress ? "expansion in progress" : "unfinished expansion");
+                look.rollback == rollback_state::in_progress
+                    ? (look.record.file_made ? "creation in progress" : "expansion in progress")
+                    : (look.record.file_made ? "unfinished creation" : "unfinished expansion"));
       emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
       emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
+      emit_number("maps_added", "maps added", look.record.maps_added);
       emit_end_object();
       return;
     case rollback_state::torn:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state", "torn (bad checksum): nothing was written; the next dbmake run removes it");
+      emit_end_object();
+      return;
+    case rollback_state::old:
+    case rollback_state::damaged:
+    case rollback_state::not_a_file:
+    case rollback_state::foreign:
+      emit_begin_object("rollback", "rollback record");
+      emit_word("state", "state",
+                look.rollback == rollback_state::old       ? "older form, never applied"
+                : look.rollback == rollback_state::damaged ? "damaged, never applied"
+                : look.rollback == rollback_state::foreign ? "another file's, never applied"
+                                                           : "not a file, never applied");
       emit_end_object();
       return;
     case rollback_state::unreadable:
@@ -279,11 +350,11 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
   const std::vector<layout_problem> layout = check_database(look.facts);
   look.problems.insert(look.problems.begin(), layout.begin(), layout.end());
-  read_rollback(path);
+  read_rollback(file, path);
   // A run that began after the file was opened holds the lock as long as
   // its record is there, so it is asked again once the record is read.
   look.in_use = in_use || held_by_another_run(file);
-  judge_rollback();
+  judge_rollback(file, length, head);
 
   emit_begin_file(path, "database", "database");
   emit_in_use(look.in_use);

@@ -41,6 +41,15 @@ constexpr std::size_t block_size = expected_database::block;
 
 bytes new_database(std::size_t maps) { return expected_database::new_database(maps); }
 
+// The record of a run that grows a 1-map database by 2 maps.
+rollback_image record_of_growing_one_map_by_two() {
+  const bytes one = new_database(1);
+  rollback_record r{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2};
+  r.block_0_checksum = crc32_of(std::span(one).first(1024));
+  r.block_1_checksum = crc32_of(std::span(one).subspan(1024, 1024));
+  return encode_rollback_record(r);
+}
+
 void zero_block(bytes& file, std::size_t n) {
   std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(n * block_size), block_size, 0);
 }
@@ -152,7 +161,8 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
     bytes f = new_database(3);
     zero_block(f, 1024);
     table.push_back({"a missing map block", f,
-                     "  problem: block 1024: no map block, though the group is among those block 0 counts (3)\n"});
+                     "  problem: block 1024: no map block where the next group would start, though block 0 counts "
+                     "more groups (3) than are found (2)\n"});
   }
   {
     bytes f = new_database(2);
@@ -168,10 +178,9 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
                      "last whole block\n"});
   }
   {
-    bytes f = new_database(1);
-    f.resize(f.size() + 10 * block_size, 0);
-    table.push_back(
-        {"an uncounted tail", f, "  problem: block 512: blocks 512 to 521 lie after the groups block 0 counts (1)\n"});
+    bytes f = new_database(2);
+    f[1022] = 1;
+    table.push_back({"a group block 0 does not count", f, "  problem: block 0: map count 1, groups found 2\n"});
   }
   {
     bytes f = signed_executable();
@@ -325,17 +334,34 @@ TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
   EXPECT_NE(std::string::npos, o.output.find("  free blocks verified: yes\n"));
 }
 
+// An expansion starts its groups where the file ended, whatever it was.
+TEST_F(talvoinfo_run, groups_after_blocks_that_no_group_heads_are_found) {
+  bytes f = new_database(1);
+  f.resize(600 * block_size, 0);
+  f.resize(f.size() + 512 * block_size, 0);
+  const bytes later = new_database(2);
+  std::copy_n(later.begin() + 512 * block_size, block_size, f.begin() + 600 * block_size);
+  f[1022] = 2;
+  fake_dos::add_file("database.dat", f);
+  const outcome o = run({"database.dat"});
+  EXPECT_EQ(exit_sound, o.code) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("  groups: 2\n    map block 0: free count 510\n"
+                                             "    map block 600: free count 511\n"))
+      << o.output;
+}
+
 TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   fake_dos::add_directory("SUB");
   fake_dos::add_file("SUB/database.dat", new_database(3));
-  const rollback_image record = encode_rollback_record(rollback_record{524288, 1});
+  const rollback_image record = record_of_growing_one_map_by_two();
   fake_dos::add_file("SUB/.database.dat.rollback", bytes(record.begin(), record.end()));
   outcome o = run({"SUB/database.dat"});
   EXPECT_EQ(exit_problems, o.code);
   EXPECT_NE(std::string::npos, o.output.find("  rollback record:\n    state: unfinished expansion\n"
-                                             "    starting length: 524288 bytes\n    starting map count: 1\n"))
+                                             "    starting length: 524288 bytes\n    starting map count: 1\n"
+                                             "    maps added: 2\n"))
       << o.output;
-  EXPECT_NE(std::string::npos, o.output.find("  problem: byte 524288: an unfinished expansion's rollback record"));
+  EXPECT_NE(std::string::npos, o.output.find("  problem: byte 524288: an unfinished run's rollback record"));
 
   bytes torn(record.begin(), record.end());
   torn[9] ^= 1;
@@ -345,6 +371,31 @@ TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   o = run({"database.dat"});
   EXPECT_EQ(exit_sound, o.code);
   EXPECT_NE(std::string::npos, o.output.find("    state: torn (bad checksum)")) << o.output;
+
+  // A record of another file: never applied, and in the way.
+  const rollback_image foreign =
+      encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(3));
+  fake_dos::add_file(".database.dat.rollback", bytes(foreign.begin(), foreign.end()));
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: another file's, never applied\n")) << o.output;
+
+  // An older dbmake's record tells no file: never applied, and in the way.
+  bytes old(24, 0);
+  std::copy(rollback_magic.begin(), rollback_magic.end(), old.begin());
+  old[10] = 8;
+  old[16] = 1;
+  const std::uint32_t sum = crc32_of(std::span(old).first(20));
+  for (int i = 0; i < 4; ++i) old[20 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(1));
+  fake_dos::add_file(".database.dat.rollback", old);
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: older form, never applied\n")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("an older dbmake's record")) << o.output;
 }
 
 TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
@@ -474,7 +525,7 @@ TEST_F(talvoinfo_run, a_value_no_editor_writes_is_a_warning_not_a_problem) {
 }
 
 TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished_one) {
-  const rollback_image record = encode_rollback_record(rollback_record{524288, 1});
+  const rollback_image record = record_of_growing_one_map_by_two();
   const bytes expanding = new_database(3);
   struct row {
     const char* what;

@@ -34,6 +34,7 @@ struct ended_by_break {};
 enum class op : std::uint8_t {
   open,
   open_for_reading,
+  open_no_link,
   create_new,
   create_unnamed,
   name_file,
@@ -105,6 +106,15 @@ void set_disk_limit(std::int64_t bytes);
 void set_hole_unit(std::size_t bytes);
 // Whether dos_reserve can reserve space (a file system without it says so).
 void set_reserve_supported(bool supported);
+// Whether dos_create_unnamed can make a file without a name; without, it
+// refuses with invalid_function, as on FAT (no O_TMPFILE, no hard links,
+// no rename that keeps an existing name).
+void set_unnamed_files_supported(bool supported);
+// Whether file numbers last across load_disk (a remount); FAT's do not.
+void set_file_numbers_last(bool last);
+// A symbolic link `name` to the file `target`: opening it opens the file,
+// and the file's own path is the target's.
+void add_link(std::string_view name, std::string_view target);
 
 const std::vector<op_record>& trace();
 std::size_t count_of(op kind);
@@ -118,7 +128,9 @@ std::size_t open_handles();
 struct disk_image {
   std::map<std::string, std::vector<std::uint8_t>> files;  // by normalised path
   std::set<std::string> directories;
-  bool operator==(const disk_image&) const = default;
+  std::map<std::string, std::uint64_t> numbers;  // each file's number, kept across a remount
+  // The same files and directories, whatever their numbers.
+  bool operator==(const disk_image& other) const { return files == other.files && directories == other.directories; }
 };
 
 // The files as they stand now.

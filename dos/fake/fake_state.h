@@ -19,6 +19,7 @@ struct fake_file {
   bool read_only = false;
   bool device = false;
   bool locked_elsewhere = false;
+  std::uint64_t number = 0;
 };
 
 struct open_file {
@@ -57,6 +58,8 @@ struct fake_state {
   std::map<int, fake_file> inodes;
   int next_inode = 1;
   std::map<std::string, int> names;          // by normalised, upper-cased path
+  std::map<std::string, std::string> links;  // symbolic links: name to target, as normalised
+  std::uint64_t next_number = 1000;
   std::map<std::string, int> durable_names;  // the names on disk
   std::set<std::string> directories;         // likewise
   std::vector<pending_change> pending;
@@ -66,6 +69,8 @@ struct fake_state {
   std::map<std::size_t, injected_fault> faults;
   std::optional<std::int64_t> disk_limit;
   bool reserve_supported = true;
+  bool unnamed_supported = true;
+  bool numbers_last = true;
   std::size_t hole_unit = 4096;
   std::vector<op_record> trace;
 

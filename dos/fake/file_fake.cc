@@ -127,6 +127,7 @@ int new_inode() {
   auto& s = state();
   const int inode = s.next_inode++;
   s.inodes[inode] = fake_file{};
+  s.inodes[inode].number = s.next_number++;
   return inode;
 }
 
@@ -219,6 +220,12 @@ bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length)
   return h.lock_offset < b_end && offset < a_end;
 }
 
+// A link's target, as the host follows it.
+std::string followed(const std::string& name) {
+  const auto link = state().links.find(name);
+  return link == state().links.end() ? name : link->second;
+}
+
 // Whether the unit of the file system's holes that holds byte `at` is all zero.
 bool in_hole(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   const std::size_t unit = state().hole_unit;
@@ -241,7 +248,7 @@ bool held_elsewhere(dos_handle handle, const open_file& h, std::int64_t offset, 
 }
 
 std::optional<int> inode_named(const std::string& name) {
-  const auto it = state().names.find(name);
+  const auto it = state().names.find(followed(name));
   if (it == state().names.end()) return std::nullopt;
   return it->second;
 }
@@ -280,7 +287,7 @@ void add_file(std::string_view path, const std::vector<std::uint8_t>& bytes, boo
   auto& s = state();
   const std::string name = normalise(path);
   const int inode = new_inode();
-  s.inodes[inode] = fake_file{bytes, bytes, read_only, false, false};
+  s.inodes[inode] = fake_file{bytes, bytes, read_only, false, false, s.inodes[inode].number};
   s.names[name] = inode;
   s.durable_names[name] = inode;
 }
@@ -319,6 +326,12 @@ void set_hole_unit(std::size_t bytes) { state().hole_unit = bytes; }
 
 void set_reserve_supported(bool supported) { state().reserve_supported = supported; }
 
+void set_unnamed_files_supported(bool supported) { state().unnamed_supported = supported; }
+
+void set_file_numbers_last(bool last) { state().numbers_last = last; }
+
+void add_link(std::string_view name, std::string_view target) { state().links[normalise(name)] = normalise(target); }
+
 const std::vector<op_record>& trace() { return state().trace; }
 
 std::size_t count_of(op kind) {
@@ -340,7 +353,10 @@ std::size_t open_handles() { return state().handles.size(); }
 
 disk_image current_disk() {
   disk_image image;
-  for (const auto& [name, inode] : state().names) image.files[name] = state().inodes[inode].bytes;
+  for (const auto& [name, inode] : state().names) {
+    image.files[name] = state().inodes[inode].bytes;
+    image.numbers[name] = state().inodes[inode].number;
+  }
   image.directories = state().directories;
   return image;
 }
@@ -355,7 +371,10 @@ std::vector<disk_image> crash_states() {
     for (std::size_t i = 0; i < n; ++i)
       if (keep_rest && i != lost_alone) apply(s.pending[i], bytes[s.pending[i].inode], names);
     disk_image image;
-    for (const auto& [name, inode] : names) image.files[name] = bytes[inode];
+    for (const auto& [name, inode] : names) {
+      image.files[name] = bytes[inode];
+      image.numbers[name] = s.inodes.at(inode).number;
+    }
     image.directories = s.directories;
     return image;
   };
@@ -377,7 +396,11 @@ void load_disk(const disk_image& image) {
   s.faults.clear();
   s.deferring_breaks = false;
   s.break_noted = false;
-  for (const auto& [name, bytes] : image.files) add_file(name, bytes);
+  for (const auto& [name, bytes] : image.files) {
+    add_file(name, bytes);
+    const auto number = image.numbers.find(name);
+    if (s.numbers_last && number != image.numbers.end()) s.inodes[s.names[name]].number = number->second;
+  }
   s.directories = image.directories;
 }
 
@@ -388,6 +411,43 @@ using namespace fake_dos;
 open_result dos_open(std::string_view path) { return open_existing(path, op::open, true); }
 
 open_result dos_open_for_reading(std::string_view path) { return open_existing(path, op::open_for_reading, false); }
+
+open_result dos_open_no_link(std::string_view path) {
+  const fake_path named = name_of(path);
+  if (named.error == dos_error::none && state().links.count(named.name) != 0) {
+    if (const auto f = begin(op::open_no_link, 0)) return refuse(f->error);
+    return refuse(dos_error::access_denied);
+  }
+  const open_result opened = open_existing(path, op::open_no_link, true);
+  if (opened.error == dos_error::none && dos_is_device(opened.handle)) {
+    state().handles.erase(static_cast<int>(opened.handle));
+    return refuse(dos_error::access_denied);
+  }
+  return opened;
+}
+
+dos_entry dos_entry_of(std::string_view path) {
+  const fake_path named = name_of(path);
+  if (named.error != dos_error::none) return dos_entry::none;
+  auto& s = state();
+  if (s.links.count(named.name) != 0) return dos_entry::link;
+  if (s.directories.count(named.name) != 0) return dos_entry::directory;
+  const auto inode = s.names.find(named.name);
+  if (inode == s.names.end()) return dos_entry::none;
+  return s.inodes[inode->second].device ? dos_entry::other : dos_entry::file;
+}
+
+std::string dos_path_of(dos_handle, std::string_view opened_as) {
+  const std::string name = normalise(opened_as);
+  const auto link = state().links.find(name);
+  return link == state().links.end() ? std::string(opened_as) : link->second;
+}
+
+file_number dos_file_number(dos_handle handle) {
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return file_number{};
+  return file_number{inode_of(*h).number, 0, state().numbers_last};
+}
 
 open_result dos_open_host_path_for_reading(std::string_view host_path) {
   return open_existing(host_path, op::open_for_reading, false, true);
@@ -410,6 +470,7 @@ open_result dos_create_unnamed(std::string_view path) {
   if (const auto f = begin(op::create_unnamed, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
   if (const dos_error refusal = refusal_of_new_name(name); refusal != dos_error::none) return refuse(refusal);
+  if (!state().unnamed_supported) return refuse(dos_error::invalid_function);
   return grant(new_inode(), true);
 }
 
@@ -431,7 +492,9 @@ dos_error dos_remove(std::string_view path) {
   if (const auto f = begin(op::remove, 0)) return finish(f->error);
   if (named.error != dos_error::none) return refuse_path(named);
   if (state().directories.count(name) != 0) return finish(dos_error::access_denied);
-  if (!inode_named(name)) return finish(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
+  if (state().links.erase(name) != 0) return finish(dos_error::none);
+  if (state().names.count(name) == 0)
+    return finish(parent_exists(name) ? dos_error::file_not_found : dos_error::path_not_found);
   unlink_name(name);
   return finish(dos_error::none);
 }

@@ -4,6 +4,7 @@
 // before the cut run or exactly as that run would have left it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -31,6 +32,7 @@ using campaign::op;
 using namespace dbmake_transcript;
 
 const std::string database = "database.dat";
+const std::string record_name = ".database.dat.rollback";
 
 // same_bytes, without its copies when the files agree: they are a
 // megabyte or two, compared hundreds of times.
@@ -45,7 +47,9 @@ struct scenario {
   const char* name;
   std::optional<bytes> before;  // none: no database.dat yet
   std::size_t maps;
-  bool reserve;  // the file system reserves space; otherwise zeros are written
+  bool reserve;              // the file system reserves space; otherwise zeros are written
+  bool unnamed = true;       // files can be made without a name; otherwise (FAT) in place
+  bool numbers_last = true;  // file numbers survive a remount; FAT's do not
 };
 
 std::string input_of(const scenario& s) { return std::to_string(s.maps) + "\n"; }
@@ -68,6 +72,8 @@ void prepare(const scenario& s) {
   dos_start_up("dbmake");
   if (s.before) fake_dos::add_file(database, *s.before);
   fake_dos::set_reserve_supported(s.reserve);
+  fake_dos::set_unnamed_files_supported(s.unnamed);
+  fake_dos::set_file_numbers_last(s.numbers_last);
   fake_dos::set_input(input_of(s));
 }
 
@@ -96,16 +102,27 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
   const bool before_the_writes = k < first_database_write(trace);
   const bool block_transfer_follows =
       k + 1 < trace.size() && (trace[k + 1].kind == op::read || trace[k + 1].kind == op::write);
+  const bool after_creation = k > 0 && trace[k - 1].kind == op::create_new;
+  constexpr auto record_bytes = static_cast<std::int64_t>(rollback_record_size);
   switch (at.kind) {
-    case op::open:
     case op::lock:
+      // The record's own lock, or (in place) the new database's.
+      if (after_creation && trace[k - 1].count == 0 && k + 1 < trace.size() && trace[k + 1].kind == op::write &&
+          trace[k + 1].count == static_cast<std::int64_t>(rollback_record_size))
+        return record_error;
+      return open_error;
+    case op::open:
     case op::length:
     case op::create_unnamed:
       return open_error;
     case op::open_for_reading:
       return undo_error;
     case op::create_new:
-      return record_error;
+      // The record, or (in place) the new database under its name.
+      // (The record's write follows, after its lock when it is held.)
+      for (std::size_t j = k + 1; j < std::min(k + 3, trace.size()); ++j)
+        if (trace[j].kind == op::write) return trace[j].count == record_bytes ? record_error : open_error;
+      return open_error;
     case op::remove:
       return before_the_writes ? open_error : saving_error;
     case op::seek:
@@ -126,9 +143,12 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
     }
     case op::reserve:
       return std::nullopt;  // zeros are written instead
+    case op::close:
+      // The record is let go just before it is removed; it is on disk already.
+      if (k + 1 < trace.size() && trace[k + 1].kind == op::remove) return std::nullopt;
+      return before_the_writes ? record_error : saving_error;
     case op::flush:
     case op::flush_directory:
-    case op::close:
       return before_the_writes ? record_error : saving_error;
     case op::name_file:
       return saving_error;
@@ -157,7 +177,7 @@ void check_cut(const scenario& s, const std::string& where, campaign::tally& cou
     const std::optional<bytes> after = grown(s);
     EXPECT_TRUE(same_file(s.before, next.file) || same_file(after, next.file))
         << where << ": neither before nor after; " << same_file(s.before, next.file).message();
-    EXPECT_FALSE(fake_dos::file(rollback_record_name)) << where;
+    EXPECT_FALSE(fake_dos::file(record_name)) << where;
     EXPECT_EQ(0u, fake_dos::open_handles()) << where;
   });
 }
@@ -190,7 +210,7 @@ std::size_t check_fault(const scenario& s, const std::vector<fake_dos::op_record
   const std::optional<std::string> message = failure_message(s, trace, k, what);
   const run_result r = run_again(input_of(s));
   EXPECT_EQ(0u, fake_dos::open_handles()) << where;
-  EXPECT_FALSE(fake_dos::file(rollback_record_name)) << where;
+  EXPECT_FALSE(fake_dos::file(record_name)) << where;
   const std::size_t made = fake_dos::operation_count();
   if (!message) {
     EXPECT_EQ(exit_grown, r.code) << where;
@@ -246,6 +266,10 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
       {"an empty file, 2 maps", bytes{}, 2, true},
       {"expansion of 512 blocks by 2", old, 2, true},
       {"expansion of 512 blocks by 2, zeros written", old, 2, false},
+      {"new, 2 maps, in place", std::nullopt, 2, true, false},
+      {"new, 2 maps, in place, zeros written", std::nullopt, 2, false, false},
+      // Each crash state is run again as after a remount: new file numbers.
+      {"expansion of 512 blocks by 2 on FAT", old, 2, false, false, false},
   };
   campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);

@@ -24,6 +24,7 @@ using campaign::fault;
 using campaign::op;
 
 const std::string library = "ROUTINES.DAT";
+const std::string record = ".ROUTINES.DAT.unfinished";
 const std::string existing = "OLD.DAT";
 const bytes existing_bytes{7, 0, 7, 13, 10};
 
@@ -33,6 +34,7 @@ struct scenario {
   std::string input;
   std::string transcript;        // as it creates the library
   std::string when_it_is_there;  // as it finds the library already made
+  bool unnamed = true;           // files can be made without a name; otherwise (FAT) in place
 };
 
 using run_result = campaign::rerun;
@@ -42,6 +44,7 @@ run_result run_again(const std::string& input) { return campaign::run_again(inpu
 void prepare(const scenario& s) {
   fake_dos::reset();
   if (s.with_existing) fake_dos::add_file(existing, existing_bytes);
+  fake_dos::set_unnamed_files_supported(s.unnamed);
   fake_dos::set_input(s.input);
 }
 
@@ -56,6 +59,12 @@ void prepare(const scenario& s) {
 // fails. A library is never left behind by a failed run.
 std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_record>& trace, std::size_t k,
                              fault what) {
+  // In place, the record is made and the library created before any block.
+  std::size_t creation_ends = 0;
+  for (std::size_t j = 0; j < trace.size(); ++j)
+    if (trace[j].kind == op::create_new) creation_ends = j;
+  if (k <= creation_ends && trace[k].kind != op::open && trace[k].kind != op::close)
+    return libinit_transcript::invalid_path + libinit_transcript::yes_no_question + libinit_transcript::closing;
   switch (trace[k].kind) {
     // A refused existence test or its close changes nothing: the creation
     // decides, and never replaces a file.
@@ -72,6 +81,7 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
     case op::flush:
     case op::name_file:
     case op::flush_directory:
+    case op::remove:
       return libinit_transcript::write_refused + libinit_transcript::closing;
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
@@ -91,14 +101,18 @@ void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trac
   EXPECT_EQ(gets_round ? std::optional<bytes>(expected_library::library()) : std::nullopt, fake_dos::file(library))
       << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
+  EXPECT_FALSE(fake_dos::file(record)) << where;
 }
 
 // The next run from what a cut run left: a library there is whole and never
-// touched; otherwise it is made.
+// touched, unless its record marks it unfinished (and it is then removed
+// and made anew); otherwise it is made.
 void check_next_run(const scenario& s, const std::string& where) {
-  const std::optional<bytes> left = fake_dos::file(library);
+  const bool unfinished = fake_dos::file(record).has_value();
+  const std::optional<bytes> left = unfinished ? std::nullopt : fake_dos::file(library);
   EXPECT_TRUE(!left || *left == expected_library::library()) << where << ": a library of " << left->size() << " bytes";
   const run_result r = run_again(s.input);
+  EXPECT_FALSE(fake_dos::file(record)) << where;
   if (left) {
     EXPECT_EQ(1, r.code) << where;
     EXPECT_TRUE(same_bytes(s.when_it_is_there, r.output)) << where;
@@ -149,6 +163,8 @@ TEST(libinit_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_
       {"an existing file first, then the default name", true, "y\nold.dat\ny\n\n",
        up_to_path("old.dat") + second_pass + libinit_transcript::created + libinit_transcript::closing,
        up_to_path("old.dat") + second_pass + found_made},
+      {"the default name, in place", false, "y\n\n",
+       up_to_path("") + libinit_transcript::created + libinit_transcript::closing, up_to_path("") + found_made, false},
   };
   campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);

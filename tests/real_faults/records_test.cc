@@ -1,0 +1,202 @@
+// The rollback record on real files: it lies beside the file really
+// written, undoes only that file, and anything else found under its name is
+// left for the operator, named.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dbmake/expected_database.h"
+#include "dbmake/expected_transcript.h"
+#include "formats/database_check.h"
+#include "formats/rollback_match.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bytes = std::vector<std::uint8_t>;
+using namespace dbmake_transcript;
+
+constexpr int big_expansion = 600;  // maps: long enough to be cut
+
+// Starts an expansion by `big_expansion` maps in `directory` and kills it
+// as soon as `record` is on disk. Gives whether the record is still there
+// (false also when the run finished before it could be killed).
+bool kill_once_recorded(const std::string& directory, const std::string& record) {
+  run_options options;
+  options.directory = directory;
+  started_program child = start_program("dbmake", options);
+  answer(child, std::to_string(big_expansion) + "\n");
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < give_up && kill(child.pid, 0) == 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  kill(child.pid, SIGKILL);
+  finish(child);
+  return fs::exists(record);
+}
+
+bool sound(const bytes& file) { return check_database(database_facts_of(file)).empty(); }
+
+std::uint16_t map_count(const bytes& file) { return static_cast<std::uint16_t>(file[1022] | (file[1023] << 8)); }
+
+// A record as a run on another file makes it: `before` as it was, and a
+// file number that lasts and is not the database's.
+bytes record_for(const bytes& before, std::int32_t maps) {
+  const block_image empty{};
+  const bool blocks = before.size() >= 2048;
+  rollback_record r = rollback_record_of(static_cast<std::int64_t>(before.size()),
+                                         const_block_span(blocks ? before.data() : empty.data(), 1024),
+                                         const_block_span(blocks ? before.data() + 1024 : empty.data(), 1024), maps);
+  r.number_lasts = true;
+  r.file_number = 1;
+  const rollback_image image = encode_rollback_record(r);
+  return bytes(image.begin(), image.end());
+}
+
+}  // namespace
+
+// Two links to one database: a run through the second finds the record the
+// run killed through the first left beside the file itself.
+TEST(records, a_run_through_another_link_undoes_the_run_killed_through_the_first) {
+  scratch_dir dir;
+  fs::create_directories(dir / "tgt");
+  fs::create_directories(dir / "A");
+  fs::create_directories(dir / "C");
+  const bytes two = expected_database::new_database(2);
+  write_file(dir / "tgt/database.dat", two);
+  fs::create_symlink("../tgt/database.dat", dir / "A/database.dat");
+  fs::create_symlink("../tgt/database.dat", dir / "C/database.dat");
+  ASSERT_TRUE(kill_once_recorded(dir / "A", dir / "tgt/.database.dat.rollback"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "A/.database.dat.rollback")));
+
+  run_options options;
+  options.directory = dir / "C";
+  const program_run through_c = run_program("dbmake", "1\n", options);
+  EXPECT_EQ(0, through_c.exit_code) << through_c.errors;
+  EXPECT_TRUE(
+      same_bytes(title + undone(1024) + exists(1024) + warning + expand_prompt + allocating + writing_maps + expanded,
+                 through_c.output));
+  EXPECT_TRUE(same_bytes(expected_database::expanded(two, 1), *read_file(dir / "tgt/database.dat")));
+  EXPECT_FALSE(fs::exists(dir / "tgt/.database.dat.rollback"));
+  // And the first link finds nothing to undo.
+  options.directory = dir / "A";
+  const program_run through_a = run_program("dbmake", "\n", options);
+  EXPECT_TRUE(same_bytes(title + exists(1536) + warning + expand_prompt, through_a.output));
+}
+
+// A half-grown file moved away from its record is never grown into one
+// whose count is not its groups; back beside its record, it is undone.
+TEST(records, a_database_moved_away_from_its_record_is_never_grown_out_of_count) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    scratch_dir dir;
+    fs::create_directories(dir / "elsewhere");
+    const bytes two = expected_database::new_database(2);
+    write_file(dir / "database.dat", two);
+    if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) continue;  // it finished first
+    fs::rename(dir / "database.dat", dir / "elsewhere/database.dat");
+    const bytes left = *read_file(dir / "elsewhere/database.dat");
+    run_options options;
+    options.directory = dir / "elsewhere";
+    const program_run moved = run_program("dbmake", "1\n", options);
+    const bytes after = *read_file(dir / "elsewhere/database.dat");
+    if (moved.exit_code == 0) {
+      EXPECT_EQ(map_count(left) + 1, map_count(after));
+      EXPECT_TRUE(sound(after));
+    } else {
+      EXPECT_TRUE(moved.output.ends_with(groups_mismatch)) << escaped(moved.output);
+      EXPECT_NE(std::string::npos, moved.errors.find("dbmake: database.dat: map count 2, groups found "));
+      EXPECT_TRUE(same_bytes(left, after));
+      // Put back beside its record, it is undone.
+      fs::rename(dir / "elsewhere/database.dat", dir / "database.dat");
+      const program_run back = run_program("dbmake", "\n", in(dir));
+      EXPECT_TRUE(back.output.starts_with(title + undone(1024))) << escaped(back.output);
+      EXPECT_TRUE(same_bytes(two, *read_file(dir / "database.dat")));
+    }
+  }
+}
+
+// Whatever is found under the record's name that is not this file's record
+// is left in place, and the run refuses naming it and the database.
+TEST(records, what_is_not_the_files_record_is_left_and_named) {
+  const bytes two = expected_database::new_database(2);
+  bytes used_two = two;
+  used_two[1024 + 40] = 7;  // its global directory in use
+  bytes old_form(24, 0);
+  std::copy(rollback_magic.begin(), rollback_magic.end(), old_form.begin());
+  old_form[10] = 16;
+  old_form[16] = 2;
+  const std::uint32_t sum = crc32_of(std::span(old_form).first(20));
+  for (int i = 0; i < 4; ++i) old_form[20 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  struct planted {
+    const char* name;
+    bytes database;
+    bytes record;        // written under the record's name, unless a link
+    const char* link;    // the record's name is a link to this, if set
+    std::string said;    // after the title
+    std::string reason;  // part of the line on standard error
+  };
+  const planted cases[] = {
+      {"a record copied beside another database", used_two, record_for(two, 1), nullptr, record_foreign,
+       "made for another file than database.dat"},
+      // Byte for byte what that run would have made, but not the same file.
+      {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 3), nullptr,
+       record_foreign, "made for another file than database.dat"},
+      {"a record of the older form", two, old_form, nullptr, record_old, "check database.dat with talvoinfo"},
+      {"a link to a record that would fit", two, record_for(two, 1), "real.rollback", record_not_a_file,
+       "a symbolic link, not a rollback record"},
+      {"a link to nothing", two, bytes{}, "gone.rollback", record_not_a_file, "a symbolic link, not a rollback record"},
+  };
+  for (const planted& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    write_file(dir / "database.dat", c.database);
+    const bytes& record = c.record;
+    if (c.link) {
+      if (!record.empty()) write_file(dir / c.link, record);
+      fs::create_symlink(c.link, dir / ".database.dat.rollback");
+    } else {
+      write_file(dir / ".database.dat.rollback", record);
+    }
+    const program_run run = run_program("dbmake", "1\n", in(dir));
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_TRUE(same_bytes(title + c.said, run.output));
+    EXPECT_TRUE(run.errors.starts_with("dbmake: .database.dat.rollback: ")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find(c.reason)) << run.errors;
+    EXPECT_TRUE(same_bytes(c.database, *read_file(dir / "database.dat")));
+    if (c.link) {
+      EXPECT_EQ(c.link, fs::read_symlink(dir / ".database.dat.rollback").string());
+      // Once the operator removes it, the file grows as usual.
+      fs::remove(dir / ".database.dat.rollback");
+      EXPECT_EQ(0, run_program("dbmake", "1\n", in(dir)).exit_code);
+    } else {
+      EXPECT_TRUE(same_bytes(record, *read_file(dir / ".database.dat.rollback")));
+    }
+  }
+}
+
+// Killed while growing a 2-map file, that file swapped for another that
+// holds what the killed run would have left: its number tells it apart.
+TEST(records, a_file_swapped_in_after_a_kill_is_never_cut_to_the_record) {
+  scratch_dir dir;
+  const bytes two = expected_database::new_database(2);
+  write_file(dir / "database.dat", two);
+  if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) GTEST_SKIP() << "the run finished first";
+  fs::remove(dir / "database.dat");
+  const bytes six = expected_database::expanded(two, big_expansion);
+  write_file(dir / "database.dat", six);
+  const program_run run = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + record_foreign, run.output));
+  EXPECT_NE(std::string::npos, run.errors.find("made for another file than database.dat")) << run.errors;
+  EXPECT_TRUE(same_bytes(six, *read_file(dir / "database.dat")));
+  EXPECT_TRUE(fs::exists(dir / ".database.dat.rollback"));
+}
