@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "libinit/expected_library.h"
+#include "tests/fixtures/expected_library.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -19,14 +19,18 @@ TEST(libinit_layout, builds_each_block_byte_for_byte_over_any_earlier_contents) 
   // Each build starts from whatever the buffer held, here the bitmap's 0xFF.
   build_bitmap_block();
   build_header_block();
-  EXPECT_TRUE(
-      same_bytes(expected_library::block(expected_library::header_prefix, expected_library::header_rest), built()));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::header_prefix,
+                                                           fixtures::expected_library::header_rest),
+                         built()));
   build_bitmap_block();
-  EXPECT_TRUE(
-      same_bytes(expected_library::block(expected_library::bitmap_prefix, expected_library::bitmap_rest), built()));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::bitmap_prefix,
+                                                           fixtures::expected_library::bitmap_rest),
+                         built()));
   build_bitmap_block();
   build_p_block();
-  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), built()));
+  EXPECT_TRUE(same_bytes(
+      fixtures::expected_library::block(fixtures::expected_library::p_prefix, fixtures::expected_library::p_rest),
+      built()));
 }
 
 TEST(libinit_layout, clearing_zeroes_the_whole_buffer) {

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
 #include "formats/database_check.h"
 #include "formats/rollback_match.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 
 constexpr int big_expansion = 600;  // maps: long enough to be cut
 
@@ -70,7 +70,7 @@ TEST(records, a_run_through_another_link_undoes_the_run_killed_through_the_first
   fs::create_directories(dir / "tgt");
   fs::create_directories(dir / "A");
   fs::create_directories(dir / "C");
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   write_file(dir / "tgt/database.dat", two);
   fs::create_symlink("../tgt/database.dat", dir / "A/database.dat");
   fs::create_symlink("../tgt/database.dat", dir / "C/database.dat");
@@ -84,7 +84,7 @@ TEST(records, a_run_through_another_link_undoes_the_run_killed_through_the_first
   EXPECT_TRUE(
       same_bytes(title + undone(1024) + exists(1024) + warning + expand_prompt + allocating + writing_maps + expanded,
                  through_c.output));
-  EXPECT_TRUE(same_bytes(expected_database::expanded(two, 1), *read_file(dir / "tgt/database.dat")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(two, 1), *read_file(dir / "tgt/database.dat")));
   EXPECT_FALSE(fs::exists(dir / "tgt/.database.dat.rollback"));
   // And the first link finds nothing to undo.
   options.directory = dir / "A";
@@ -99,7 +99,7 @@ TEST(records, a_database_moved_away_from_its_record_is_never_grown_out_of_count)
     SCOPED_TRACE(round);
     scratch_dir dir;
     fs::create_directories(dir / "elsewhere");
-    const bytes two = expected_database::new_database(2);
+    const bytes two = fixtures::expected_database::new_database(2);
     write_file(dir / "database.dat", two);
     if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) continue;  // it finished first
     fs::rename(dir / "database.dat", dir / "elsewhere/database.dat");
@@ -127,7 +127,7 @@ TEST(records, a_database_moved_away_from_its_record_is_never_grown_out_of_count)
 // Whatever is found under the record's name that is not this file's record
 // is left in place, and the run refuses naming it and the database.
 TEST(records, what_is_not_the_files_record_is_left_and_named) {
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   bytes used_two = two;
   used_two[1024 + 40] = 7;  // its global directory in use
   bytes old_form(24, 0);
@@ -148,8 +148,8 @@ TEST(records, what_is_not_the_files_record_is_left_and_named) {
       {"a record copied beside another database", used_two, record_for(two, 1), nullptr, record_foreign,
        "made for another file than database.dat"},
       // Byte for byte what that run would have made, but not the same file.
-      {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 3), nullptr,
-       record_foreign, "made for another file than database.dat"},
+      {"an empty file's record beside a database", fixtures::expected_database::new_database(3), record_for(bytes{}, 3),
+       nullptr, record_foreign, "made for another file than database.dat"},
       {"a record of the older form", two, old_form, nullptr, record_old, "check database.dat with talvoinfo"},
       {"a link to a record that would fit", two, record_for(two, 1), "real.rollback", record_not_a_file,
        "a symbolic link, not a rollback record"},
@@ -187,11 +187,11 @@ TEST(records, what_is_not_the_files_record_is_left_and_named) {
 // holds what the killed run would have left: its number tells it apart.
 TEST(records, a_file_swapped_in_after_a_kill_is_never_cut_to_the_record) {
   scratch_dir dir;
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   write_file(dir / "database.dat", two);
   if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) GTEST_SKIP() << "the run finished first";
   fs::remove(dir / "database.dat");
-  const bytes six = expected_database::expanded(two, big_expansion);
+  const bytes six = fixtures::expected_database::expanded(two, big_expansion);
   write_file(dir / "database.dat", six);
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);
