@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, config_block_size> initial_config = [] {
   std::array<std::uint8_t, config_block_size> block{};
-  block[routine_file_path_max] = initial_routine_file_path_max;
+  block[routine_file_path_max_offset] = initial_routine_file_path_max;
   return block;
 }();
 
@@ -177,8 +177,8 @@ void report_refused_block() {
                                       " bytes into the configuration block of " + std::to_string(config_block_size));
 }
 
-std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }
+std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size_offset); }
 
-void store_partition_size(std::uint16_t value) { put_u16(run.config, partition_size, value); }
+void store_partition_size(std::uint16_t value) { put_u16(run.config, partition_size_offset, value); }
 
 }  // namespace cfgtalvo

@@ -130,24 +130,24 @@ yes_no ask_until_decided(std::string_view question) {
 // MS-DOS took the stored maximum and length as they stood; we hold both to
 // the block, so an odd block cannot move the record or its zero past byte 511.
 std::size_t shown_path_length() {
-  return std::min<std::size_t>(config_buffer()[routine_file_path_length], routine_file_path_text_limit);
+  return std::min<std::size_t>(config_buffer()[routine_file_path_length_offset], routine_file_path_text_limit);
 }
 
 std::size_t path_record_size() {
   const std::uint8_t maximum =
-      std::clamp<std::uint8_t>(config_buffer()[routine_file_path_max], 1, routine_file_path_max_limit);
+      std::clamp<std::uint8_t>(config_buffer()[routine_file_path_max_offset], 1, routine_file_path_max_limit);
   return line_record_text + maximum;
 }
 
 void edit_routine_file_path() {
-  const auto text = config_buffer().subspan(routine_file_path_text);
+  const auto text = config_buffer().subspan(routine_file_path_text_offset);
   const std::size_t shown = shown_path_length();
   dos_print_message(path_current);
   for (std::size_t i = 0; i < shown; ++i) dos_print_char(text[i]);
   text[shown] = 0;
   if (ask_until_decided(change_it) == yes_no::no) return;
   dos_print_message(path_question);
-  read_line(config_buffer().subspan(routine_file_path_max, path_record_size()));
+  read_line(config_buffer().subspan(routine_file_path_max_offset, path_record_size()));
   const std::size_t typed = shown_path_length();
   text[typed] = 0;
   for (std::size_t i = 0; i < typed; ++i) text[i] = fold_letter(text[i]);
@@ -157,18 +157,18 @@ void edit_error_message_file() {
   for (;;) {
     if (ask_until_decided(change_error_file) == yes_no::no) return;
     if (read_answer(error_file_question) == 0) continue;
-    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file, error_message_file_size>());
+    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file_offset, error_message_file_size>());
     return;
   }
 }
 
 void show_clear_screen() {
   dos_print_message(clear_screen_current);
-  if (config_buffer()[clear_screen_length] == 0) {
+  if (config_buffer()[clear_screen_length_offset] == 0) {
     dos_print_message(undefined);
     return;
   }
-  const auto counted = config_buffer().subspan(clear_screen_length);
+  const auto counted = config_buffer().subspan(clear_screen_length_offset);
   dos_print_message(decimal_label);
   print_codes_decimal(counted);
   dos_print_message(hex_label);
@@ -184,14 +184,14 @@ step enter_clear_screen() {
     const std::optional<std::uint8_t> digit = decimal_digit_value(answer_text()[0]);
     if (digit && *digit >= 1 && *digit <= most_clear_screen_codes) count = *digit;
   }
-  config_buffer()[clear_screen_length] = count;
+  config_buffer()[clear_screen_length_offset] = count;
   for (std::size_t position = 0; position < count; ++position) {
     std::uint8_t length = read_answer(code_question);
     for (;;) {
       if (length == 0) return step::stop;
       const code_answer code = parse_char_code(answer_text());
       if (code.outcome == answer::value) {
-        config_buffer()[clear_screen_codes + position] = code.code;
+        config_buffer()[clear_screen_codes_offset + position] = code.code;
         break;
       }
       length = read_answer(code_again);
@@ -211,20 +211,20 @@ void edit_clear_screen() {
 void edit_auto_execute() {
   for (;;) {
     dos_print_message(auto_execute_current);
-    if (config_buffer()[auto_execute_defined] == 0)
+    if (config_buffer()[auto_execute_defined_offset] == 0)
       dos_print_message(undefined);
     else
-      print_counted(config_buffer().subspan(auto_execute_length));
+      print_counted(config_buffer().subspan(auto_execute_length_offset));
     if (ask_until_decided(change_it) == yes_no::no) return;
     dos_print_message(auto_execute_question);
-    config_buffer()[auto_execute_defined] = auto_execute_record_max;
-    read_line(config_buffer().subspan(auto_execute_defined, auto_execute_record_size));
-    if (config_buffer()[auto_execute_length] != 0) {
-      config_buffer()[auto_execute_defined] = auto_execute_typed;
+    config_buffer()[auto_execute_defined_offset] = auto_execute_record_max;
+    read_line(config_buffer().subspan(auto_execute_defined_offset, auto_execute_record_size));
+    if (config_buffer()[auto_execute_length_offset] != 0) {
+      config_buffer()[auto_execute_defined_offset] = auto_execute_typed;
       return;
     }
     if (ask_yes_no(delete_it) == yes_no::yes) {
-      config_buffer()[auto_execute_defined] = auto_execute_none;
+      config_buffer()[auto_execute_defined_offset] = auto_execute_none;
       return;
     }
   }
@@ -248,7 +248,7 @@ void edit_switch(std::string_view current, std::size_t field) {
 void edit_significant_digits() {
   for (;;) {
     dos_print_message(digits_question);
-    print_decimal(config_buffer()[significant_digits]);
+    print_decimal(config_buffer()[significant_digits_offset]);
     dos_print_message(number_close);
     read_answer_line();
     const number_answer digits = parse_decimal(digits_limit);
@@ -257,7 +257,7 @@ void edit_significant_digits() {
       report_invalid_number();
       continue;
     }
-    if (digits.number != 0) config_buffer()[significant_digits] = static_cast<std::uint8_t>(digits.number);
+    if (digits.number != 0) config_buffer()[significant_digits_offset] = static_cast<std::uint8_t>(digits.number);
     return;
   }
 }
@@ -294,14 +294,14 @@ int run_cfgtalvo() {
     return exit_not_saved;
   }
   edit_partition_size();
-  edit_drive(io_drive_question, io_drive);
+  edit_drive(io_drive_question, io_drive_offset);
   edit_routine_file_path();
-  edit_drive(error_drive_question, error_message_drive);
+  edit_drive(error_drive_question, error_message_drive_offset);
   edit_error_message_file();
   edit_clear_screen();
   edit_auto_execute();
-  edit_switch(control_c_current, control_c_breaking);
-  edit_switch(control_g_current, control_g_talk_through);
+  edit_switch(control_c_current, control_c_breaking_offset);
+  edit_switch(control_g_current, control_g_talk_through_offset);
   edit_significant_digits();
   dos_defer_breaks();
   const int status = tell_save(write_config_block());

@@ -37,7 +37,7 @@ constexpr std::string_view name = "FILE";
 bytes sound_executable() {
   bytes file(config_block_offset + config_block_size + 64, 0x90);
   std::copy(executable_signature.begin(), executable_signature.end(), file.begin());
-  std::copy(config_version.begin(), config_version.end(), file.begin() + config_block_offset + version_tag);
+  std::copy(config_version.begin(), config_version.end(), file.begin() + config_block_offset + version_tag_offset);
   return file;
 }
 
