@@ -379,6 +379,17 @@ TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   EXPECT_EQ(exit_sound, o.code);
   EXPECT_NE(std::string::npos, o.output.find("    state: torn (bad checksum)")) << o.output;
 
+  // A whole record with a byte after it is none a run wrote, torn or not.
+  bytes longer(record.begin(), record.end());
+  longer.push_back(0);
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(3));
+  fake_dos::add_file(".database.dat.rollback", longer);
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: damaged, never applied\n")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find(".database.dat.rollback, beside it, is longer than a record")) << o.output;
+
   // A record of another file: never applied, and in the way.
   const rollback_image foreign =
       encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
