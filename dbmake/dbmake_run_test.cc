@@ -103,7 +103,7 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     std::size_t blocks;
     std::size_t maps;
   };
-  for (const expansion_case c : {expansion_case{512, 2}, expansion_case{600, 1}}) {
+  for (const expansion_case c : {expansion_case{512, 2}, expansion_case{600, 1}, expansion_case{1, 1}}) {
     const bytes before = database_of_blocks(c.blocks);
     const run_result r = run_once(before, std::to_string(c.maps) + "\n");
     EXPECT_EQ(exit_grown, r.exit_status);
@@ -543,42 +543,46 @@ bytes old_form_record(std::int64_t length, std::uint16_t count) {
 }
 
 // What a killed expansion leaves: its groups, maybe block 0's new count, and
-// the record. The next run puts the file back first, then runs as usual.
+// the record. The next run puts the file back first, then runs as usual;
+// a file of one block too, whose block 1 the run writes.
 TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
-  const bytes old = database_of_blocks(512);
-  const bytes record = record_for(old, 2);
-  bytes torn = record;
-  torn[rollback_record_size - 1] ^= 1;
-  struct leftover_case {
-    const char* name;
-    bytes database;
-    bytes record;
-    std::string said;  // after the title
-  };
-  bytes counted = fixtures::expected_database::expanded(old, 2);  // whole, but the record not yet removed
-  bytes uncounted = counted;
-  uncounted[1022] = 1;
-  bytes torn_map_block = counted;  // a power cut in the middle of its write
-  std::fill_n(torn_map_block.begin() + 1024 * 1024 + 512, 512, 0);
-  const leftover_case cases[] = {
-      {"counted groups", counted, record, undone(512)},
-      {"uncounted groups", uncounted, record, undone(512)},
-      {"half a group", bytes(counted.begin(), counted.begin() + 700 * 1024), record, undone(512)},
-      {"a map block half written", torn_map_block, record, undone(512)},
-      {"nothing yet", old, record, undone(512)},
-      {"a torn record", old, torn, ""},
-      {"an empty record", old, bytes{}, ""},
-  };
-  for (const leftover_case& c : cases) {
-    prepare(c.database, "1\n");
-    fake_dos::add_file(record_name, c.record);
-    const run_result r = finish_run();
-    EXPECT_EQ(exit_grown, r.exit_status) << c.name;
-    EXPECT_TRUE(same_bytes(
-        title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded, r.output))
-        << c.name;
-    EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 1), *r.file)) << c.name;
-    EXPECT_FALSE(fake_dos::file(record_name)) << c.name;
+  for (const std::size_t blocks : {512u, 1u}) {
+    const bytes old = database_of_blocks(blocks);
+    const bytes record = record_for(old, 2);
+    bytes torn = record;
+    torn[rollback_record_size - 1] ^= 1;
+    struct leftover_case {
+      const char* name;
+      bytes database;
+      bytes record;
+      std::string said;  // after the title
+    };
+    bytes counted = fixtures::expected_database::expanded(old, 2);  // whole, but the record not yet removed
+    bytes uncounted = counted;
+    uncounted[1022] = 1;
+    bytes torn_map_block = counted;  // a power cut in the middle of the second new map block's write
+    std::fill_n(torn_map_block.begin() + static_cast<std::ptrdiff_t>(old.size() + 524288 + 512), 512, 0);
+    const auto half_a_group = static_cast<std::ptrdiff_t>(old.size() + 188 * 1024);
+    const leftover_case cases[] = {
+        {"counted groups", counted, record, undone(blocks)},
+        {"uncounted groups", uncounted, record, undone(blocks)},
+        {"half a group", bytes(counted.begin(), counted.begin() + half_a_group), record, undone(blocks)},
+        {"a map block half written", torn_map_block, record, undone(blocks)},
+        {"nothing yet", old, record, undone(blocks)},
+        {"a torn record", old, torn, ""},
+        {"an empty record", old, bytes{}, ""},
+    };
+    for (const leftover_case& c : cases) {
+      SCOPED_TRACE(std::to_string(blocks) + " blocks, " + c.name);
+      prepare(c.database, "1\n");
+      fake_dos::add_file(record_name, c.record);
+      const run_result r = finish_run();
+      EXPECT_EQ(exit_grown, r.exit_status);
+      EXPECT_TRUE(same_bytes(
+          title + c.said + exists(blocks) + warning + expand_prompt + allocating + writing_maps + expanded, r.output));
+      EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 1), *r.file));
+      EXPECT_FALSE(fake_dos::file(record_name));
+    }
   }
 }
 
@@ -595,6 +599,9 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
   contradicts[24] = 9;  // nine maps in two groups' room
   const std::uint32_t sum = crc32_of(std::span(contradicts).first(60));
   for (int i = 0; i < 4; ++i) contradicts[60 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  // A record that would fit, with bytes after it: no run wrote that.
+  bytes longer = record_for(two, 1);
+  longer.push_back(0);
   struct foreign_case {
     const char* name;
     bytes database;
@@ -610,6 +617,7 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
       {"a file shorter than its record says", two, record_for(fixtures::expected_database::new_database(3), 1),
        record_foreign},
       {"a record whose fields contradict each other", two, contradicts, record_damaged},
+      {"a record longer than its form", two, longer, record_damaged},
       {"a record of the older form", two, old_form_record(1048576, 2), record_old},
   };
   for (const foreign_case& c : cases) {

@@ -263,6 +263,9 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
   bytes old = fixtures::expected_database::new_database(1);
   for (std::size_t i = 2 * fixtures::expected_database::block; i < old.size(); ++i)
     old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  // A database of one block: its expansion writes block 1 as the next
+  // group's map block.
+  const bytes one_block(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(fixtures::expected_database::block));
   const scenario scenarios[] = {
       {"new, 1 map", std::nullopt, 1, true},
       {"new, 2 maps", std::nullopt, 2, true},
@@ -270,6 +273,7 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
       {"an empty file, 2 maps", bytes{}, 2, true},
       {"expansion of 512 blocks by 2", old, 2, true},
       {"expansion of 512 blocks by 2, zeros written", old, 2, false},
+      {"expansion of one block by 1", one_block, 1, true},
       {"new, 2 maps, in place", std::nullopt, 2, true, false},
       {"new, 2 maps, in place, zeros written", std::nullopt, 2, false, false},
       // Each crash state is run again as after a remount: new file numbers.
