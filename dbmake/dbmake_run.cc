@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "dbmake/allocation.h"
@@ -54,6 +55,8 @@ constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
 // One run's state; a run starts from `run = {}`.
 struct run_state {
+  run_request request;
+  bool told_unchanged = false;  // by options: the run ends here, nothing to write, and said so
   dos_handle database = dos_handle::none;
   // No database.dat was found: the new one is built with no name and gets
   // it only once it is whole on disk.
@@ -73,6 +76,22 @@ struct run_state {
 run_state run;
 
 bool new_database() { return run.old_blocks == 0; }
+
+bool by_options() { return run.request.count_from != count_source::question; }
+
+// By options, standard output gets one line about the file instead of the
+// transcript.
+void tell_outcome(const std::string& what) { dos_write_bytes(std::string(database_name) + ": " + what + "\n"); }
+
+std::string maps_text(std::int64_t maps) { return std::to_string(maps) + (maps == 1 ? " map" : " maps"); }
+
+// A refusal the console tells in its own words, and standard error in
+// these, so that a run by options, which shows no transcript, says why.
+step refuse_for(std::string_view message, std::string_view reason) {
+  dos_write_text(message);
+  dos_report(database_name, reason);
+  return step::stop;
+}
 
 void close_database() {
   if (run.database != dos_handle::none) dos_close(run.database);
@@ -155,7 +174,16 @@ step open_existing(const open_result& opened) {
   // it holds to the end of the run.
   if (const dos_error locked = dos_lock(run.database, 0, 0); locked != dos_error::none)
     return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
-  return undo_unfinished_run();
+  if (!run.request.dry_run) return undo_unfinished_run();
+  // A dry run changes nothing, so it cannot tell what the file holds once
+  // an unfinished run is undone.
+  const open_result record = dos_open_for_reading(rollback_record_name);
+  if (record.error == dos_error::file_not_found) return step::go_on;
+  if (record.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
+  dos_close(record.handle);
+  tell_outcome("would first undo an unfinished run");
+  run.told_unchanged = true;
+  return step::stop;
 }
 
 // A record with no database beside it belongs to no file; it must not be
@@ -179,6 +207,8 @@ step open_new() {
 
 step open_database() {
   const open_result opened = dos_open(database_name);
+  // A dry run creates nothing: a new database starts from no bytes.
+  if (opened.error == dos_error::file_not_found && run.request.dry_run) return step::go_on;
   const step opened_step = opened.error == dos_error::file_not_found ? open_new()
                            : opened.error == dos_error::none         ? open_existing(opened)
                                                                      : refuse_with_reason(open_error);
@@ -196,21 +226,30 @@ step open_database() {
 step check_existing_file() {
   if (run.starting_length == 0) return step::go_on;
   dos_write_text_number(file_exists, run.old_blocks);
-  if (run.starting_length % block_bytes != 0) {
-    dos_write_text(not_whole_blocks);
-    return step::stop;
-  }
+  if (run.starting_length % block_bytes != 0)
+    return refuse_for(not_whole_blocks, "length is not a whole number of blocks; file left as it is");
   if (read_block_or_report(first_map_block) == step::stop) return step::stop;
-  if (!is_map_block(block_buffer())) {
-    dos_write_text(not_a_database);
-    return step::stop;
-  }
+  if (!is_map_block(block_buffer()))
+    return refuse_for(not_a_database, "not a database file: block 0 is not a map block; file left as it is");
   run.starting_map_count = map_count_of(block_buffer());
   // A full file has no end to seek to; the count question tells it is full.
   if (run.starting_length == largest_length) return step::go_on;
   if (run.starting_length > largest_length ||
       dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
     return refuse_with_reason(seek_eof_error);
+  return step::go_on;
+}
+
+// Every count is refused whole when its maps would not fit in the file.
+step fit_count() {
+  const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
+  if (run.maps_asked > room / blocks_per_group) {
+    const auto most = static_cast<std::int32_t>(room / blocks_per_group);
+    dos_write_text_number(too_many_maps, most);
+    dos_report(database_name, "too many maps: no more than " + std::to_string(most) + " will fit in the file");
+    return step::stop;
+  }
+  run.blocks_added = run.maps_asked * blocks_per_group;
   return step::go_on;
 }
 
@@ -226,13 +265,34 @@ step ask_count() {
   if (got.outcome != line_outcome::line) return step::stop;
   run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
   if (run.maps_asked < 1) return step::stop;
-  const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
-  if (run.maps_asked > room / blocks_per_group) {
-    dos_write_text_number(too_many_maps, static_cast<std::int32_t>(room / blocks_per_group));
-    return step::stop;
+  return fit_count();
+}
+
+// The dialogue's count, or the options' one turned into maps to add.
+step take_count() {
+  if (!by_options()) return ask_count();
+  const std::int32_t have = new_database() ? 0 : run.starting_map_count;
+  run.maps_asked = run.request.maps;
+  if (run.request.count_from == count_source::total) {
+    if (run.request.maps < have) {
+      dos_report(database_name, "holds " + maps_text(have) + ", more than " + std::to_string(run.request.maps) +
+                                    "; a database is never made shorter; file left as it is");
+      return step::stop;
+    }
+    if (run.request.maps == have) {
+      tell_outcome("already " + maps_text(have) + "; nothing changed");
+      run.told_unchanged = true;
+      return step::stop;
+    }
+    run.maps_asked = run.request.maps - have;
   }
-  run.blocks_added = run.maps_asked * blocks_per_group;
-  return step::go_on;
+  if (fit_count() == step::stop) return step::stop;
+  if (!run.request.dry_run) return step::go_on;
+  tell_outcome(new_database()
+                   ? "would create with " + maps_text(run.maps_asked)
+                   : "would expand from " + std::to_string(have) + " to " + maps_text(have + run.maps_asked));
+  run.told_unchanged = true;
+  return step::stop;
 }
 
 // Before the first byte of an expansion is written, how to undo it is on
@@ -388,13 +448,15 @@ step grow_database() {
 
 }  // namespace
 
-int run_dbmake() {
+int run_dbmake_with(const run_request& request) {
   run = {};
+  run.request = request;
+  dos_show_transcript(!by_options());
   build_free_block(block_buffer());
   dos_write_text(title);
-  if (open_database() == step::stop || check_existing_file() == step::stop || ask_count() == step::stop) {
+  if (open_database() == step::stop || check_existing_file() == step::stop || take_count() == step::stop) {
     close_database();
-    return exit_not_grown;
+    return run.told_unchanged ? exit_unchanged : exit_not_grown;
   }
   dos_defer_breaks();
   const step grown = grow_database();
@@ -402,6 +464,10 @@ int run_dbmake() {
   // A break too late to undo anything finds the file grown, and that is
   // told before the break ends the process.
   if (grown == step::go_on) dos_write_text(new_database() ? created_message : expanded_message);
+  if (grown == step::go_on && by_options())
+    tell_outcome(new_database() ? "created with " + maps_text(run.maps_asked)
+                                : "expanded from " + std::to_string(run.starting_map_count) + " to " +
+                                      maps_text(run.starting_map_count + run.maps_asked));
   dos_resume_breaks();
   return grown == step::go_on ? exit_grown : exit_not_grown;
 }

@@ -8,6 +8,12 @@
 
 namespace {
 
+bool transcript_shown = true;
+
+void write_transcript(std::string_view bytes) {
+  if (transcript_shown) console_device_write(bytes);
+}
+
 std::string with_crlf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -20,11 +26,11 @@ std::string with_crlf(std::string_view text) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) { console_device_write(message.substr(0, message.find('$'))); }
+void dos_print_message(std::string_view message) { write_transcript(message.substr(0, message.find('$'))); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);
-  console_device_write(std::string_view(&byte, 1));
+  write_transcript(std::string_view(&byte, 1));
 }
 
 line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
@@ -40,18 +46,18 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
       break;
     }
     step = line_editor_feed(editor, static_cast<std::uint8_t>(byte), echo);
-    console_device_write(echo);
+    write_transcript(echo);
     echo.clear();
   }
   console_device_end_line();
   if (step == edit_step::end_of_input) return line_outcome::end_of_input;
   line_editor_finish(editor, echo);
   if (step == edit_step::too_long) return line_outcome::too_long;  // the line did not end here
-  console_device_write(echo);
+  write_transcript(echo);
   return line_outcome::line;
 }
 
-void dos_write_text(std::string_view text) { console_device_write(with_crlf(text)); }
+void dos_write_text(std::string_view text) { write_transcript(with_crlf(text)); }
 
 void dos_write_text_number(std::string_view format, std::int32_t value) {
   std::string text(format);
@@ -97,3 +103,5 @@ plain_line dos_read_plain_line(std::span<char> line) {
 }
 
 void dos_write_bytes(std::string_view bytes) { console_device_write(bytes); }
+
+void dos_show_transcript(bool shown) { transcript_shown = shown; }

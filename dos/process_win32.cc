@@ -1,7 +1,16 @@
+#include <windows.h>
+
 #include <cstdlib>
 
+#include "dos/host_error_win32.h"
+#include "dos/path_win32.h"
 #include "dos/process.h"
 
 // Console output is written unbuffered, so nothing is left to flush here;
 // exit runs the console restorer registered at start-up.
 void dos_exit(int code) { std::exit(code); }
+
+dos_error dos_change_directory(std::string_view directory) {
+  if (SetCurrentDirectoryW(host_path(directory).c_str()) != 0) return dos_error::none;
+  return refusal_from_win32(GetLastError());
+}

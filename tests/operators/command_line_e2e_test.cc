@@ -1,5 +1,6 @@
 // --help and --version on the real programs: an answer on standard output,
-// status 0, and no file touched; any other command line is ignored.
+// status 0, and no file touched. (The options of each program, and the
+// usage errors, are tests/operators/options_e2e_test.cc's.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,7 +70,8 @@ TEST(command_line, usage_names_the_program_its_script_form_and_its_exit_statuses
   for (const program_case& program : programs()) {
     SCOPED_TRACE(program.name);
     const std::string usage(program.usage);
-    EXPECT_EQ(0u, usage.find("Usage: " + program.name + " [--help | --version]\n"));
+    EXPECT_EQ(0u, usage.find("Usage: " + program.name + " "));
+    EXPECT_NE(std::string::npos, usage.find(program.name + " [--help | --version]\n"));
     EXPECT_NE(std::string::npos, usage.find("| " + program.name + "\n"));
     EXPECT_NE(std::string::npos, usage.find("Exit status: 0 when"));
     EXPECT_NE(std::string::npos, usage.find(program.name + "(1)"));
@@ -78,10 +80,11 @@ TEST(command_line, usage_names_the_program_its_script_form_and_its_exit_statuses
   }
 }
 
-// Anything else is ignored as before: the dialogue runs as with no
-// arguments at all.
-TEST(command_line, other_arguments_are_ignored) {
+// cfgtalvo ignores anything else: the dialogue runs as with no arguments
+// at all.
+TEST(command_line, other_arguments_are_ignored_by_cfgtalvo) {
   for (const program_case& program : programs()) {
+    if (program.name != "cfgtalvo") continue;
     scratch_dir plain;
     const program_run expected = run_with(program, plain, {});
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
