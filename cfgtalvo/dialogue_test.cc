@@ -454,3 +454,20 @@ TEST(dialogue, random_blocks_and_answers_touch_only_the_block) {
 }
 
 }  // namespace
+
+// Six is the most a clear screen string holds: all six are stored, the
+// byte after the sixth code is left as it was, and all six are shown.
+TEST(dialogue, a_clear_screen_string_of_six_codes) {
+  slots given;
+  given[5] = "y\n6\n1\n2\n3\n4\n5\n1BH\n";
+  const auto r = run_on(test_executable(), answers(given));
+  auto expected = after_enter_run();
+  put_block(expected, 6, {6, 1, 2, 3, 4, 5, 27});
+  EXPECT_TRUE(same_bytes(expected, r.file));
+
+  const auto shown = run_on(r.file, answers({}));
+  EXPECT_EQ(1u, occurrences(shown.output,
+                            "\r\nCurrently the clear screen string is (decimal) -- 1 2 3 4 5 27 \r\n"
+                            "                                 (hexadecimal) -- 01 02 03 04 05 1B \r\n"))
+      << escaped(shown.output);
+}

@@ -108,30 +108,6 @@ TEST(dos_create_new, does_not_follow_a_dangling_link) {
   EXPECT_FALSE(read_file(dir / "target.dat").has_value());
 }
 
-TEST(dos_open, finds_a_new_file_by_its_case_and_moves_within_it) {
-  scratch_dir dir;
-  open_result first = dos_create_new(dir / "database.dat");
-  ASSERT_EQ(dos_error::none, first.error);
-  const std::array<std::uint8_t, 4> data{9, 8, 7, 6};
-  EXPECT_EQ(4, dos_write(first.handle, data).count);
-  dos_close(first.handle);
-
-  open_result again = dos_open(dir / "DATABASE.DAT");
-  ASSERT_EQ(dos_error::none, again.error);
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  EXPECT_EQ(2, dos_seek(again.handle, 2).count);
-  std::array<std::uint8_t, 8> in{};
-  EXPECT_EQ(2, dos_read(again.handle, in).count);
-  EXPECT_EQ(7, in[0]);
-  EXPECT_EQ(0, dos_read(again.handle, in).count);
-  EXPECT_EQ(-1, dos_seek(again.handle, -1).count);
-  EXPECT_EQ(dos_error::none, dos_set_length(again.handle, 1));
-  EXPECT_EQ(dos_error::none, dos_reserve(again.handle, 1, 3));
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  dos_close(again.handle);
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>{9, 0, 0, 0}, *read_file(dir / "database.dat")));
-}
-
 TEST(dos_write, a_size_limit_is_a_short_count) {
   scratch_dir dir;
   const open_result made = dos_create_new(dir / "FULL.DAT");
@@ -269,16 +245,6 @@ TEST(dos_create_unnamed, appears_only_when_named_and_never_replaces) {
     EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(dir / "nodir/x.dat").error);
   }
   use_hidden_names_for_unnamed_files(false);
-}
-
-TEST(dos_remove, removes_a_file_and_refuses_what_is_not_one) {
-  scratch_dir dir;
-  write_file(dir / "a.dat", bytes("x"));
-  ASSERT_EQ(0, mkdir((dir / "sub").c_str(), 0755));
-  EXPECT_EQ(dos_error::none, dos_remove(dir / "A.DAT"));
-  EXPECT_FALSE(read_file(dir / "a.dat"));
-  EXPECT_EQ(dos_error::file_not_found, dos_remove(dir / "a.dat"));
-  EXPECT_EQ(dos_error::access_denied, dos_remove(dir / "sub"));
 }
 
 TEST(dos_is_device, tells_a_device_or_pipe_from_a_file) {

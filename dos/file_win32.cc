@@ -229,6 +229,9 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
 // and renamed by its handle when it is named.
 open_result dos_create_unnamed(std::string_view path) {
   const std::wstring target = host_path(path);
+  // Told now, as a create would, not only when the name is given at the end.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return refused(refusal_from_win32(ERROR_FILE_EXISTS));
   const std::size_t name_at = name_start(target);
   static unsigned attempt = 0;
   for (int tries = 0; tries < 100; ++tries) {

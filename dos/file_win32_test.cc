@@ -1,4 +1,6 @@
-// The Win32 file services on a real (under Wine, a Linux) file system.
+// The Win32 file services where they go beyond the contract that every
+// implementation keeps (dos/contract): names in UTF-8, devices, reasons
+// and the error mapping.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -37,11 +39,6 @@ struct scratch_folder {
     fs::remove_all(path, ignored);
   }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename().string());
-    return found;
-  }
 };
 
 void write_whole(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
@@ -52,55 +49,7 @@ std::optional<std::string> read_whole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void put(dos_handle handle, std::string_view text) {
-  const std::vector<std::uint8_t> data = as_bytes(text);
-  ASSERT_EQ(static_cast<std::int64_t>(data.size()), dos_write(handle, data).count);
-}
-
 }  // namespace
-
-TEST(win32_open, refuses_a_read_only_file_for_writing_but_reads_it) {
-  scratch_folder dir;
-  write_whole(dir / "RO.DAT", "keep");
-  ASSERT_NE(0, SetFileAttributesW((dir.path / "RO.DAT").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "ro.dat").error);
-  const open_result reading = dos_open_for_reading(dir / "RO.DAT");
-  ASSERT_EQ(dos_error::none, reading.error);
-  std::array<std::uint8_t, 8> in{};
-  EXPECT_EQ(4, dos_read(reading.handle, in).count);
-  EXPECT_EQ(dos_error::none, dos_close(reading.handle));
-  EXPECT_EQ("keep", read_whole(dir / "RO.DAT"));
-}
-
-TEST(win32_open, tells_the_refusals_apart) {
-  scratch_folder dir;
-  fs::create_directory(dir.path / "SUB");
-  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "SUB").error);
-  EXPECT_EQ(dos_error::file_not_found, dos_open(dir / "MISSING.DAT").error);
-  EXPECT_EQ(dos_error::path_not_found, dos_open(dir / "MISSING\\X.DAT").error);
-  EXPECT_EQ(dos_error::path_not_found, dos_create_new(dir / "MISSING/X.DAT").error);
-  EXPECT_EQ(dos_error::invalid_handle, dos_close(static_cast<dos_handle>(99)));
-}
-
-TEST(win32_create_new, never_replaces_and_names_match_without_case) {
-  scratch_folder dir;
-  write_whole(dir / "routines.dat", "old");
-  EXPECT_EQ(dos_error::file_exists, dos_create_new(dir / "ROUTINES.DAT").error);
-  EXPECT_EQ("old", read_whole(dir / "routines.dat"));
-
-  const open_result made = dos_create_new(dir / "NEW.DAT");
-  ASSERT_EQ(dos_error::none, made.error);
-  put(made.handle, "abc");
-  EXPECT_FALSE(dos_is_device(made.handle));
-  EXPECT_EQ(dos_error::none, dos_flush(made.handle));
-  EXPECT_EQ(dos_error::none, dos_close(made.handle));
-  EXPECT_EQ(dos_error::none, dos_flush_directory_of(dir / "NEW.DAT"));
-  EXPECT_EQ("abc", read_whole(dir / "NEW.DAT"));
-  EXPECT_EQ(0u, GetFileAttributesW((dir.path / "NEW.DAT").c_str()) & FILE_ATTRIBUTE_READONLY);
-
-  EXPECT_EQ(dos_error::none, dos_remove(dir / "new.dat"));
-  EXPECT_EQ(dos_error::file_not_found, dos_remove(dir / "NEW.DAT"));
-}
 
 TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
   scratch_folder dir;
@@ -109,89 +58,6 @@ TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
   ASSERT_EQ(dos_error::none, made.error);
   dos_close(made.handle);
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
-}
-
-TEST(win32_open, moves_within_a_file_and_never_truncates) {
-  scratch_folder dir;
-  open_result first = dos_create_new(dir / "database.dat");
-  ASSERT_EQ(dos_error::none, first.error);
-  put(first.handle, std::string_view("\x09\x08\x07\x06", 4));
-  dos_close(first.handle);
-
-  open_result again = dos_open(dir / "DATABASE.DAT");
-  ASSERT_EQ(dos_error::none, again.error);
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  EXPECT_EQ(2, dos_seek(again.handle, 2).count);
-  std::array<std::uint8_t, 8> in{};
-  EXPECT_EQ(2, dos_read(again.handle, in).count);
-  EXPECT_EQ(7, in[0]);
-  EXPECT_EQ(0, dos_read(again.handle, in).count);
-  EXPECT_EQ(-1, dos_seek(again.handle, -1).count);
-  // Cutting back leaves the position alone, as ftruncate does.
-  EXPECT_EQ(dos_error::none, dos_set_length(again.handle, 1));
-  const dos_error reserved = dos_reserve(again.handle, 1, 3);
-  EXPECT_TRUE(reserved == dos_error::none || reserved == dos_error::invalid_function);
-  if (reserved == dos_error::invalid_function) {
-    EXPECT_EQ(dos_error::none, dos_set_length(again.handle, 4));
-  }
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  // A reservation inside the file changes nothing.
-  EXPECT_EQ(dos_error::none, dos_reserve(again.handle, 0, 2));
-  EXPECT_EQ(4, dos_file_length(again.handle).count);
-  dos_close(again.handle);
-  EXPECT_EQ(std::string("\x09\0\0\0", 4), read_whole(dir / "database.dat"));
-}
-
-TEST(win32_unnamed, appears_only_when_named_and_never_replaces) {
-  scratch_folder dir;
-  open_result unnamed = dos_create_unnamed(dir / "LIB.DAT");
-  ASSERT_EQ(dos_error::none, unnamed.error);
-  put(unnamed.handle, "whole");
-  EXPECT_FALSE(read_whole(dir / "LIB.DAT").has_value());
-  EXPECT_EQ(dos_error::none, dos_flush(unnamed.handle));
-  ASSERT_EQ(dos_error::none, dos_name_file(unnamed.handle, dir / "LIB.DAT"));
-  EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
-  EXPECT_EQ("whole", read_whole(dir / "LIB.DAT"));
-  EXPECT_EQ(std::vector<std::string>{"LIB.DAT"}, dir.names());
-  EXPECT_EQ(0u,
-            GetFileAttributesW((dir.path / "LIB.DAT").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY));
-
-  // The name is taken meanwhile: the file stays unnamed, and closing it
-  // leaves only the one that was there.
-  unnamed = dos_create_unnamed(dir / "LIB.DAT");
-  ASSERT_EQ(dos_error::none, unnamed.error);
-  put(unnamed.handle, "other");
-  EXPECT_EQ(dos_error::file_exists, dos_name_file(unnamed.handle, dir / "lib.dat"));
-  EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
-  EXPECT_EQ("whole", read_whole(dir / "LIB.DAT"));
-  EXPECT_EQ(std::vector<std::string>{"LIB.DAT"}, dir.names());
-
-  EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(dir / "NODIR\\LIB.DAT").error);
-}
-
-TEST(win32_unnamed, a_file_closed_unnamed_leaves_nothing) {
-  scratch_folder dir;
-  const open_result unnamed = dos_create_unnamed(dir / "DB.DAT");
-  ASSERT_EQ(dos_error::none, unnamed.error);
-  put(unnamed.handle, "half");
-  EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
-  EXPECT_TRUE(dir.names().empty());
-}
-
-TEST(win32_lock, a_second_handle_is_refused_until_the_first_closes) {
-  scratch_folder dir;
-  write_whole(dir / "DATABASE.DAT", "0123456789");
-  const open_result first = dos_open(dir / "DATABASE.DAT");
-  const open_result second = dos_open(dir / "DATABASE.DAT");
-  ASSERT_EQ(dos_error::none, first.error);
-  ASSERT_EQ(dos_error::none, second.error);
-  EXPECT_EQ(dos_error::none, dos_lock(first.handle, 0, 0));
-  EXPECT_EQ(dos_error::lock_violation, dos_lock(second.handle, 0, 1));
-  // "To the end, however far it grows": far past today's end too.
-  EXPECT_EQ(dos_error::lock_violation, dos_lock(second.handle, 1'000'000'000'000, 1));
-  dos_close(first.handle);
-  EXPECT_EQ(dos_error::none, dos_lock(second.handle, 4, 0));
-  dos_close(second.handle);
 }
 
 TEST(win32_device, the_null_device_is_a_device) {

@@ -125,6 +125,9 @@ TEST(line_editor, terminal_keys_edit_and_are_never_stored) {
       line_case{"F5, shift-up", "\x1b[15~\x1b[1;2Ax\r", 10, true, "x", "x\r"},
       line_case{"a sequence costs no room", "ab\x1b[Dc\r", 3, true, "ab", "ab\a\r"},
       line_case{"a broken sequence", "ab\x1b[1\r", 10, true, "ab", "ab\r"},
+      // '@' and '~' are the lowest and highest final bytes: the key after is a key.
+      line_case{"a sequence ending in @", "ab\x1b[2@c\r", 10, true, "abc", "abc\r"},
+      line_case{"a sequence ending in ~", "ab\x1b[2~c\r", 10, true, "abc", "abc\r"},
       line_case{"escape, Enter", "ab\x1b\r", 10, true, "", "ab\b \b\b \b\r"},
       line_case{"escape, Enter as LF", "ab\x1b\n", 10, true, "", "ab\b \b\b \b\r"},
       line_case{"escape, escape",

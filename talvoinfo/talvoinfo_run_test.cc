@@ -118,6 +118,29 @@ TEST_F(talvoinfo_run, control_characters_are_shown_in_caret_notation) {
   EXPECT_NE(std::string::npos, o.output.find("    auto-execute command: A^MB^?\n")) << o.output;
 }
 
+// "-" names a file like any other: talvoinfo never reads standard input.
+TEST_F(talvoinfo_run, a_file_named_dash_is_a_file) {
+  fake_dos::add_file("-", expected_library::library());
+  const outcome o = run({"-"});
+  EXPECT_EQ(exit_sound, o.code) << o.errors;
+  EXPECT_TRUE(o.output.starts_with("-: routine library\n")) << o.output;
+}
+
+// The drive codes at both ends of the letters, and the "*" code.
+TEST_F(talvoinfo_run, drives_a_p_and_star_are_named) {
+  for (const auto& [code, shown] : {std::pair{0, "A"}, std::pair{15, "P"}, std::pair{254, "*"}}) {
+    SCOPED_TRACE(shown);
+    fake_dos::reset();
+    bytes file = test_executable();
+    put_block(file, 5, {static_cast<std::uint8_t>(code)});   // I/O drive
+    put_block(file, 30, {static_cast<std::uint8_t>(code)});  // error message drive
+    fake_dos::add_file("TALVO.EXE", file);
+    const outcome o = run({"TALVO.EXE"});
+    EXPECT_NE(std::string::npos, o.output.find(std::string("    I/O drive: ") + shown + "\n")) << o.output;
+    EXPECT_NE(std::string::npos, o.output.find(std::string("    error message drive: ") + shown + "\n")) << o.output;
+  }
+}
+
 TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
   std::vector<damaged> table;
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "dos/console.h"
@@ -87,4 +88,36 @@ TEST(fake_dos, maps_drives_and_refuses_names_as_the_real_layer_does) {
     EXPECT_EQ(std::string("program: ") + path + ": " + reason + "\n", fake_dos::errors().substr(reported));
   }
   EXPECT_EQ(1u, fake_dos::current_disk().files.size());
+}
+
+// The campaigns replay these states, so two changes pending at once must
+// give every combination a power cut can leave: both lost, both kept, and
+// each one lost while the other reached the disk.
+TEST(fake_dos, a_power_cut_may_lose_either_of_two_pending_changes) {
+  fake_dos::reset();
+  fake_dos::add_file("A.DAT", as_bytes("aaaa"));
+  const open_result a = dos_open("A.DAT");
+  ASSERT_EQ(dos_error::none, a.error);
+  dos_seek(a.handle, 0);
+  dos_write(a.handle, as_bytes("AA"));  // pending: data
+  const open_result b = dos_create_new("B.DAT");
+  ASSERT_EQ(dos_error::none, b.error);  // pending: a new name
+
+  const auto state = [](std::string_view a_bytes, bool b_named) {
+    fake_dos::disk_image image;
+    image.files["A.DAT"] = as_bytes(a_bytes);
+    if (b_named) image.files["B.DAT"] = {};
+    return image;
+  };
+  const std::vector<fake_dos::disk_image> states = fake_dos::crash_states();
+  for (const auto& [a_bytes, b_named] :
+       {std::pair{"aaaa", false}, std::pair{"AAaa", true}, std::pair{"aaaa", true}, std::pair{"AAaa", false}}) {
+    SCOPED_TRACE(std::string(a_bytes) + (b_named ? " with B.DAT" : " without B.DAT"));
+    EXPECT_NE(states.end(), std::find(states.begin(), states.end(), state(a_bytes, b_named)));
+  }
+  dos_flush(a.handle);
+  dos_flush_directory_of("B.DAT");
+  EXPECT_EQ(1u, fake_dos::crash_states().size());  // nothing pending: one state only
+  dos_close(a.handle);
+  dos_close(b.handle);
 }

@@ -199,3 +199,36 @@ TEST(closed_streams, never_let_console_text_into_the_file) {
     }
   }
 }
+
+// A run that fails after opening its file writes a reason on standard
+// error: with standard error closed that reason must not land in the file.
+TEST(closed_streams, a_failing_run_keeps_its_reason_out_of_the_file) {
+  const struct {
+    const char* program;
+    std::string file;
+    bytes before;
+    std::string input;
+  } cases[] = {
+      {"dbmake", "database.dat", expected_database::new_database(2), "1\n"},
+      {"cfgtalvo", "TALVO.EXE", test_executable(), "TALVO.EXE\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    scratch_dir dir;
+    write_file(dir / c.file, c.before);
+    // Held by another run, so the program opens the file and is refused.
+    const int held = open((dir / c.file).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_LE(0, held);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(0, fcntl(held, F_OFD_SETLK, &whole));
+    run_options options = in(dir);
+    options.closed_streams = {2};
+    const program_run run = run_program(c.program, c.input, options);
+    close(held);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_TRUE(same_bytes(c.before, *read_file(dir / c.file)));
+  }
+}

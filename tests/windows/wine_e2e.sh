@@ -36,6 +36,7 @@ failures=0
 nothing() { :; }
 one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
 two_map_database() { printf '2\n' | "$linux_bin/dbmake" >/dev/null; }
+three_map_database() { printf '3\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
 zero_block_0() { head -c 1024 /dev/zero >database.dat; }
@@ -150,6 +151,8 @@ options() {
 dialogue dbmake "a new database of 1 map" nothing '1\n'
 dialogue dbmake "a new database of 2 maps, CR LF answer" nothing '2\r\n'
 dialogue dbmake "an expansion" one_map_database '2\n'
+# The space reserved must follow from the length the file has, not one map's.
+dialogue dbmake "an expansion of several maps by one" three_map_database '1\n'
 dialogue dbmake "a read-only database is refused" read_only_database '1\n'
 dialogue dbmake "a file of part blocks is refused" ragged_database '1\n'
 dialogue dbmake "a file without a map block is refused" zero_block_0 '1\n'
