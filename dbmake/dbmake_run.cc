@@ -163,6 +163,18 @@ step undo_unfinished_run() {
   return step::go_on;
 }
 
+// A dry run undoes nothing, so past a record left by a killed run it cannot
+// tell what the file would hold; it says so and ends there.
+step tell_unfinished_run() {
+  const open_result record = dos_open_for_reading(rollback_record_name);
+  if (record.error == dos_error::file_not_found) return step::go_on;
+  if (record.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
+  dos_close(record.handle);
+  tell_outcome("would first undo an unfinished run");
+  run.told_unchanged = true;
+  return step::stop;
+}
+
 step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
@@ -174,16 +186,7 @@ step open_existing(const open_result& opened) {
   // it holds to the end of the run.
   if (const dos_error locked = dos_lock(run.database, 0, 0); locked != dos_error::none)
     return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
-  if (!run.request.dry_run) return undo_unfinished_run();
-  // A dry run changes nothing, so it cannot tell what the file holds once
-  // an unfinished run is undone.
-  const open_result record = dos_open_for_reading(rollback_record_name);
-  if (record.error == dos_error::file_not_found) return step::go_on;
-  if (record.error != dos_error::none) return refuse_with_reason(undo_error, rollback_record_name);
-  dos_close(record.handle);
-  tell_outcome("would first undo an unfinished run");
-  run.told_unchanged = true;
-  return step::stop;
+  return run.request.dry_run ? tell_unfinished_run() : undo_unfinished_run();
 }
 
 // A record with no database beside it belongs to no file; it must not be
