@@ -73,7 +73,8 @@ enum class existence : std::uint8_t {
   found,
   access_denied,
   too_many_open_files,
-  not_found,  // and every other refusal: the creation decides
+  not_found,     // and every other refusal: the creation decides
+  path_missing,  // a folder of the path is missing, or a name refused: so will the creation be
 };
 
 enum class creation : std::uint8_t {
@@ -158,6 +159,8 @@ existence test_existence(std::string_view path) {
     case dos_error::too_many_open_files:
       dos_report_last_error(path);
       return existence::too_many_open_files;
+    case dos_error::path_not_found:
+      return existence::path_missing;
     default:
       return existence::not_found;
   }
@@ -259,6 +262,7 @@ void run_libinit() {
         dos_print_message(too_many_files_message);
         terminate_run();
       case existence::not_found:
+      case existence::path_missing:
         break;
     }
     switch (build_library(path)) {
@@ -377,6 +381,11 @@ void run_libinit_with(const run_request& request) {
       terminate_run();  // the reason is told
     case existence::not_found:
       break;
+    case existence::path_missing:
+      // The creation would be refused for it; a dry run tells it here.
+      if (!request.dry_run) break;
+      dos_report_last_error(path);
+      terminate_run();
   }
   if (request.dry_run) {
     tell_outcome("would create a new routine library");
