@@ -35,10 +35,8 @@ foreach(page ${TALVO_MAN_PAGES})
 endforeach()
 
 # The licence is written once, in LICENSE; the copyright file in Debian's
-# machine-readable form takes its notice and its text from there.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE talvo_license)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" talvo_notice "${talvo_license}")
-set(TALVO_COPYRIGHT ${CMAKE_MATCH_1})
+# machine-readable form takes its notice (read by release.cmake) and its
+# text from there.
 string(FIND "${talvo_license}" "Permission is hereby granted" talvo_text_start)
 if(NOT TALVO_COPYRIGHT OR talvo_text_start EQUAL -1)
   message(FATAL_ERROR "LICENSE lacks its copyright notice or its permission text")
@@ -112,7 +110,9 @@ if(TALVO_TESTS)
   add_test(NAME install.layout
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/install_test.sh
       ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${TALVO_PROGRAMS})
+  # The Windows build's pages are linted here too, where groff runs anyway.
+  file(GLOB talvo_windows_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/windows/*.1)
   add_test(NAME install.man_lint
-    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES})
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install/man_lint.sh ${TALVO_MAN_PAGES} ${talvo_windows_pages})
   set_tests_properties(install.man_lint PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -105,12 +105,17 @@ bool set_delete_on_close(HANDLE handle, bool remove) {
 // Renames the open file; never replaces what `target` already names.
 bool rename_without_replacing(HANDLE handle, const std::wstring& target) {
   std::wstring full(MAX_PATH, L'\0');
+  SetLastError(ERROR_SUCCESS);
   DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
     full.resize(length);
     length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   }
-  if (length == 0) return false;
+  if (length == 0) {
+    // A name of blanks only has no full path, and Wine gives no code for it.
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   full.resize(length);
   const std::size_t name_bytes = full.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes, 0);
@@ -229,6 +234,8 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
 // and renamed by its handle when it is named.
 open_result dos_create_unnamed(std::string_view path) {
   const std::wstring target = host_path(path);
+  // No path at all: the hidden file would go to the working directory.
+  if (target.empty()) return refused(refusal_from_win32(ERROR_INVALID_NAME));
   // Told now, as a create would, not only when the name is given at the end.
   if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
     return refused(refusal_from_win32(ERROR_FILE_EXISTS));

@@ -39,6 +39,11 @@ struct scratch_folder {
     fs::remove_all(path, ignored);
   }
   std::string operator/(const std::string& name) const { return (path / name).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path)) found.push_back(entry.path().filename().string());
+    return found;
+  }
 };
 
 void write_whole(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
@@ -47,6 +52,11 @@ std::optional<std::string> read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(dos_handle handle, std::string_view text) {
+  const std::vector<std::uint8_t> data = as_bytes(text);
+  ASSERT_EQ(static_cast<std::int64_t>(data.size()), dos_write(handle, data).count);
 }
 
 }  // namespace
@@ -58,6 +68,54 @@ TEST(win32_create_new, takes_typed_bytes_as_utf_8) {
   ASSERT_EQ(dos_error::none, made.error);
   dos_close(made.handle);
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
+}
+
+// Without a console, nothing says which code page other bytes were typed
+// in: they name no file.
+TEST(win32_create_new, refuses_bytes_of_no_code_page_it_knows) {
+  if (GetConsoleCP() != 0) GTEST_SKIP() << "run on a console";
+  scratch_folder dir;
+  const std::string name = dir.path.string() + "\\\x8ERGER.DAT";
+  EXPECT_EQ(dos_error::path_not_found, dos_create_new(name).error);
+  EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(name).error);
+  EXPECT_EQ(dos_error::path_not_found, dos_open(name).error);
+  EXPECT_TRUE(dir.names().empty());
+}
+
+// On a console, bytes that are not UTF-8 were typed in its input code
+// page, which the programs' UTF-8 ANSI code page would not know. Run where
+// there is a console (the console test runs it so) or one can be had.
+TEST(win32_create_new, takes_other_typed_bytes_in_the_console_code_page) {
+  const bool had_console = GetConsoleCP() != 0;
+  if (!had_console && AllocConsole() == 0) GTEST_SKIP() << "no console to be had";
+  const UINT was = GetConsoleCP();
+  ASSERT_NE(0, SetConsoleCP(850));
+  scratch_folder dir;
+  const open_result made = dos_create_new(dir.path.string() + "\\\x8ERGER.DAT");  // code page 850: "ÄRGER.DAT"
+  SetConsoleCP(was);
+  if (!had_console) FreeConsole();
+  ASSERT_EQ(dos_error::none, made.error);
+  dos_close(made.handle);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
+}
+
+// A name the host cannot resolve, whatever its reason or lack of one, is a
+// refusal, and the file stays unnamed.
+TEST(win32_unnamed, a_name_that_cannot_be_given_is_a_refusal) {
+  scratch_folder dir;
+  std::array<wchar_t, MAX_PATH> was{};
+  GetCurrentDirectoryW(static_cast<DWORD>(was.size()), was.data());
+  ASSERT_NE(0, SetCurrentDirectoryW(dir.path.c_str()));
+  for (const char* name : {"   ", " "}) {
+    SCOPED_TRACE(std::string("'") + name + "'");
+    const open_result unnamed = dos_create_unnamed(name);
+    ASSERT_EQ(dos_error::none, unnamed.error);
+    put(unnamed.handle, "whole");
+    EXPECT_NE(dos_error::none, dos_name_file(unnamed.handle, name));
+    EXPECT_EQ(dos_error::none, dos_close(unnamed.handle));
+    EXPECT_TRUE(dir.names().empty());
+  }
+  SetCurrentDirectoryW(was.data());
 }
 
 TEST(win32_device, the_null_device_is_a_device) {
@@ -82,17 +140,31 @@ TEST(win32_report, tells_each_reason_on_one_line_of_its_own) {
   dos_open(dir / "RO.DAT");
   dos_report_last_error("RO.DAT");
   dos_report("X.DAT", "own reason");
+  EXPECT_EQ(dos_error::general_failure, refusal_from_win32(ERROR_SUCCESS));
+  dos_report_last_error("Y.DAT");
+  // Held open by another program that shares it with nobody: MS-DOS's
+  // access denied, and the reason in plain words.
+  const HANDLE holder = CreateFileW((dir.path / "HELD.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+  EXPECT_EQ(dos_error::access_denied, dos_open(dir / "HELD.DAT").error);
+  dos_report_last_error("HELD.DAT");
+  CloseHandle(holder);
   SetStdHandle(STD_ERROR_HANDLE, standard_error);
   CloseHandle(log);
 
   const std::string text = read_whole(dir / "ERR.TXT").value_or("");
   const std::string first = "probe: MISSING.DAT: ";
-  const std::string rest = "probe: RO.DAT: Read-only file\nprobe: X.DAT: own reason\n";
+  const std::string rest =
+      "probe: RO.DAT: Read-only file\r\nprobe: X.DAT: own reason\r\nprobe: Y.DAT: " + std::string(no_host_reason) +
+      "\r\nprobe: HELD.DAT: " + std::string(sharing_violation_reason) + "\r\n";
   ASSERT_TRUE(text.starts_with(first) && text.ends_with(rest)) << escaped(text);
-  // The system's words for a missing file, without its full stop or CR LF.
+  // The system's words for a missing file, without its full stop or its
+  // own CR LF, on a line ended as every other.
   const std::string reason = text.substr(first.size(), text.size() - first.size() - rest.size());
-  EXPECT_GT(reason.size(), 1u) << escaped(text);
-  EXPECT_TRUE(reason.ends_with('\n') && reason.find('\r') == std::string::npos && !reason.ends_with(".\n"))
+  EXPECT_GT(reason.size(), 2u) << escaped(text);
+  EXPECT_TRUE(reason.ends_with("\r\n") && reason.find_first_of("\r\n") == reason.size() - 2 &&
+              !reason.ends_with(".\r\n"))
       << escaped(text);
 }
 

@@ -19,7 +19,13 @@ std::wstring wide_from(std::string_view bytes, UINT code_page, DWORD flags) {
 std::wstring host_path(std::string_view path) {
   if (path.empty()) return {};
   std::wstring wide = wide_from(path, CP_UTF8, MB_ERR_INVALID_CHARS);
-  if (wide.empty()) wide = wide_from(path, CP_ACP, 0);
+  // Typed on a console in its own code page. The programs' manifest makes
+  // UTF-8 the ANSI code page as well, so with no console such bytes name
+  // nothing: an empty path, which every file service refuses.
+  const UINT console_code_page = GetConsoleCP();
+  if (wide.empty() && console_code_page != 0 && console_code_page != CP_UTF8)
+    wide = wide_from(path, console_code_page, 0);
+  if (wide.empty()) wide = wide_from(path, CP_ACP, MB_ERR_INVALID_CHARS);
   return wide;
 }
 

@@ -8,7 +8,8 @@
 // '\' and '/' work as typed, and Windows itself matches names without regard
 // to case, so nothing is resolved here. The bytes are taken as UTF-8; bytes
 // that are not valid UTF-8 (a name typed in an old code page) are taken in
-// the ANSI code page, as CreateFileA would take them.
+// the console's input code page, else in the ANSI code page (UTF-8 too in
+// the programs), and are no path when neither takes them.
 std::wstring host_path(std::string_view path);
 
 // Where the name part of `path` begins: after its last '\', '/' or drive

@@ -1,6 +1,6 @@
 // The one form of a reason on standard error, on every host:
-// "program: file: reason", ended by "\n" alone so that scripts read the
-// same bytes everywhere.
+// "program: file: reason", ended by the host's line end: "\n" alone on
+// POSIX, "\r\n" on Windows, as its transcripts end their lines.
 #pragma once
 
 #include <string>
@@ -8,12 +8,12 @@
 
 #include "dos/program_name.h"
 
-inline std::string report_line(std::string_view file, std::string_view reason) {
+inline std::string report_line(std::string_view file, std::string_view reason, std::string_view line_end = "\n") {
   std::string line = program_name();
   line += ": ";
   line += file;
   line += ": ";
   line += reason;
-  line += '\n';
+  line += line_end;
   return line;
 }

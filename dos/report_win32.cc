@@ -31,7 +31,8 @@ std::string reason_for(DWORD code) {
 }
 
 void write_error_line(std::string_view file, std::string_view reason) {
-  const std::string line = report_line(file, reason);
+  // CR LF whatever standard error is: a console, a pipe or a file.
+  const std::string line = report_line(file, reason, "\r\n");
   std::size_t done = 0;
   while (done < line.size()) {
     DWORD written = 0;
@@ -45,6 +46,10 @@ void write_error_line(std::string_view file, std::string_view reason) {
 }  // namespace
 
 dos_error refusal_from_win32(unsigned long code) {
+  // A call that failed without saying why has still failed.
+  if (code == ERROR_SUCCESS) return refusal_with_reason(dos_error::general_failure, no_host_reason);
+  // The system's words, "Sharing violation", leave the operator to guess.
+  if (code == ERROR_SHARING_VIOLATION) return refusal_with_reason(dos_error_from_win32(code), sharing_violation_reason);
   last_code = code;
   return dos_error_from_win32(code);
 }

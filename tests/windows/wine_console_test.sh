@@ -4,7 +4,8 @@
 # screen. Checks the programs' own line input (echo, the maximum, Backspace)
 # and the console's (dbmake's), Ctrl-Z as the end of input in both, and that
 # Ctrl-C ends a program with STATUS_CONTROL_C_EXIT and leaves the terminal
-# usable, also once a run that held breaks back has finished.
+# usable, also once a run that held breaks back has finished; and a name in
+# the console's code page.
 #
 # Escape cannot be checked here: Wine's console over a terminal takes a lone
 # Escape as the start of a key's sequence and drops it.
@@ -124,6 +125,20 @@ wait_for probe "holding breaks"
 tmx send-keys -t probe C-c
 wait_for probe "status-$break_status"
 expect_screen probe "break noted"
+
+# The Win32 layer's one test that needs a console: a name typed in the
+# console's code page. Wine stores such a name in UTF-8 only under a UTF-8
+# locale.
+mkdir -p "$work/codepage"
+tmx new-session -d -s codepage -x 120 -y 50 -c "$work/codepage" \
+  "env -i PATH=/usr/bin:/bin TERM=xterm LANG=C.UTF-8 WINEPREFIX=$WINEPREFIX bash --norc --noprofile"
+tmx send-keys -t codepage "PS1='$ '" Enter
+wait_for codepage '$ '
+tmx send-keys -t codepage \
+  "$run $bin_dir/dos_win32_test.exe --gtest_filter='*console_code_page*' >gtest.out 2>&1; echo status-\$?" Enter
+wait_for codepage "status-0"
+grep -q "\[  PASSED  \] 1 test" "$work/codepage/gtest.out" ||
+  fail "the console code page test did not pass on a console: $(cat "$work/codepage/gtest.out")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

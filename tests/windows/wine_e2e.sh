@@ -206,5 +206,22 @@ options libinit "--if-missing, foreign" existing_library --if-missing lib.dat
 options libinit "a dry run" nothing -n lib.dat
 options libinit "two paths" nothing a.dat b.dat
 
+# Whatever the name rules make of a name of blanks only, Windows must never
+# report a library that is not on disk.
+for name in ' ' '   '; do
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/wine"
+  input="y\\n$name\\n"
+  size_limit=
+  run_side wine "$run" "$win_bin/libinit.exe"
+  if [ "$(cat "$base/wine.status")" = 0 ] || [ -n "$(ls -A "$base/wine")" ]; then
+    failures=$((failures + 1))
+    echo "FAIL libinit: a name of ${#name} blank(s): exit status $(cat "$base/wine.status"), files [$(ls -A "$base/wine")]"
+  else
+    echo "ok   libinit: a name of ${#name} blank(s) is refused, nothing made"
+  fi
+done
+
 echo "$((cases - failures)) of $cases dialogues and runs by options the same on Wine as on Linux"
 [ "$failures" -eq 0 ]
