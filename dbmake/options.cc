@@ -1,5 +1,6 @@
 #include "dbmake/options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
