@@ -86,9 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Console programs that prepare, maintain and inspect the files of a TALVO
 interpreter installation. dbmake, cfgtalvo and libinit ask their questions
-on the console, one line per answer, or do the same job from options with
-no questions, a dry run and one line of outcome for scripts; bash
-completions come with them.
+on the console, one line per answer; dbmake and libinit also do the same
+job from options, with no questions, a dry run and one line of outcome for
+scripts. Bash completions come with them.
 
 dbmake creates or expands the database file database.dat in units of maps
 (groups of 512 blocks of 1024 bytes). cfgtalvo edits, in place, the 512-byte
