@@ -72,6 +72,12 @@ step open_executable(std::string_view path) {
     dos_report_last_error(path);
     return step::stop;
   }
+  // A device or a pipe is no executable, whatever it reads as.
+  if (dos_is_device(opened.handle)) {
+    dos_report(path, not_regular_file_reason);
+    dos_close(opened.handle);
+    return step::stop;
+  }
   // One run at a time: a second save would silently undo the first.
   if (dos_lock(opened.handle, config_block_offset, config_block_size) != dos_error::none) {
     dos_report_last_error(path);

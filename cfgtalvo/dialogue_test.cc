@@ -316,6 +316,19 @@ TEST(dialogue, unusable_files_bring_the_banner_back) {
   EXPECT_TRUE(same_bytes(after_enter_run(), *fake_dos::file(exe)));
 }
 
+TEST(dialogue, a_device_is_refused_with_its_reason_and_the_banner_again) {
+  fake_dos::reset();
+  fake_dos::add_device(exe);
+  fake_dos::set_input(std::string(exe) + "\n\n");
+  EXPECT_EQ(exit_not_saved, run_cfgtalvo());
+  EXPECT_TRUE(same_bytes(banner_start, fake_dos::output().substr(0, banner_start.size())));
+  EXPECT_EQ(1u, occurrences(fake_dos::output(), std::string(exe) + "\r" + banner_start));
+  EXPECT_TRUE(fake_dos::errors().ends_with(": TALVO.EXE: not a regular file\n")) << fake_dos::errors();
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::lock));
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::read));
+  EXPECT_EQ(0u, fake_dos::open_handles());
+}
+
 TEST(dialogue, incompatible_or_short_block_is_left_alone) {
   auto other_version = test_executable();
   put_text(other_version, 15, "5,4");

@@ -38,6 +38,10 @@ constexpr std::string_view expand_prompt = "\nEnter number of maps to expand dat
 constexpr std::string_view allocate_prompt = "\nEnter number of maps to be allocated: ";
 constexpr std::string_view too_many_maps = "\nToo many maps: no more than %d will fit in the file.";
 constexpr std::string_view record_error = "\nUnable to make the rollback record; file left as it is.";
+constexpr std::string_view record_refused =
+    "\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
+    "as it is.";
+constexpr std::string_view record_refused_reason = "an expansion needs write access to the directory, for this record";
 constexpr std::string_view allocating = "\nAllocating blocks...";
 constexpr std::string_view allocation_error = "\nI/O error on file, block %d\n";
 constexpr std::string_view writing_maps = "\nWriting map blocks...";
@@ -62,9 +66,10 @@ struct run_state {
   // it only once it is whole on disk.
   bool unnamed = false;
   bool named = false;
-  bool record_made = false;        // the rollback record is on disk
-  bool database_touched = false;   // the passes have begun
-  bool map_count_touched = false;  // block 0's new count may have reached the file
+  bool record_made = false;                    // the rollback record is on disk
+  dos_error record_refusal = dos_error::none;  // why the record could not be created
+  bool database_touched = false;               // the passes have begun
+  bool map_count_touched = false;              // block 0's new count may have reached the file
   std::int64_t starting_length = 0;
   std::int32_t old_blocks = 0;
   std::uint16_t starting_map_count = 0;
@@ -179,7 +184,7 @@ step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
     dos_write_text(not_regular);
-    dos_report(database_name, "not a regular file");
+    dos_report(database_name, not_regular_file_reason);
     return step::stop;
   }
   // One run at a time: the length and block 0 are read under the lock, and
@@ -303,6 +308,7 @@ step take_count() {
 bool write_rollback_record() {
   const rollback_image image = encode_rollback_record({run.starting_length, run.starting_map_count});
   const open_result made = dos_create_new(rollback_record_name);
+  run.record_refusal = made.error;
   if (made.error != dos_error::none) return false;
   const bool written =
       transferred_whole(dos_write(made.handle, image), image.size()) && dos_flush(made.handle) == dos_error::none;
@@ -317,7 +323,10 @@ bool write_rollback_record() {
 
 step make_rollback_record() {
   if (write_rollback_record()) return step::go_on;
-  return refuse_with_reason(record_error, rollback_record_name);
+  if (run.record_refusal != dos_error::access_denied) return refuse_with_reason(record_error, rollback_record_name);
+  dos_write_text(record_refused);
+  dos_report_last_error(rollback_record_name, record_refused_reason);
+  return step::stop;
 }
 
 step allocation_pass() {

@@ -350,6 +350,22 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
   }
 }
 
+TEST(dbmake_run, a_directory_it_may_not_write_in_is_named_as_the_reason) {
+  const bytes old = database_of_blocks(512);
+  const std::size_t at = op_index(old, "1\n", op::create_new, -1, 0);
+  prepare(old, "1\n");
+  fake_dos::inject(at, fault::refuse, dos_error::access_denied);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  EXPECT_TRUE(same_bytes(title + exists(512) + warning + expand_prompt + record_refused, r.output));
+  EXPECT_EQ(
+      "dbmake: .database.dat.rollback: an expansion needs write access to the directory, for this record: Access "
+      "denied\n",
+      fake_dos::errors());
+  EXPECT_EQ(old, r.file);
+  EXPECT_EQ(0u, fake_dos::count_of(op::write));
+}
+
 TEST(dbmake_run, a_failed_cut_back_is_reported) {
   const bytes old = database_of_blocks(512);
   struct cut_back_case {

@@ -25,6 +25,9 @@ inline const std::string not_regular = "\r\nNot a database file: not a regular f
 inline const std::string in_use = "\r\nDatabase file is in use by another run; file left as it is.";
 inline const std::string undo_error = "\r\nUnable to undo an unfinished run; file left as it is.";
 inline const std::string record_error = "\r\nUnable to make the rollback record; file left as it is.";
+inline const std::string record_refused =
+    "\r\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
+    "as it is.";
 inline const std::string appeared = "\r\nDatabase file appeared meanwhile; it was left as it is.";
 
 inline std::string exists(std::int64_t blocks) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "dos/console_device.h"
+#include "dos/large_file_posix.h"
 #include "dos/start_up_posix.h"
 
 namespace {

@@ -75,6 +75,9 @@ dos_error dos_close(dos_handle handle);
 // a file on disk (MS-DOS: IOCTL "get device information", bit 7).
 bool dos_is_device(dos_handle handle);
 
+// What the programs tell of a handle dos_is_device calls a device.
+inline constexpr std::string_view not_regular_file_reason = "not a regular file";
+
 // Removes the file `path` (MS-DOS: delete file).
 dos_error dos_remove(std::string_view path);
 
@@ -84,9 +87,18 @@ dos_error dos_remove(std::string_view path);
 // Locks `length` bytes from `offset` on (length 0: to the end of the file,
 // however far it grows) for this handle alone, without waiting. The lock is
 // an open-file-description lock that programs using POSIX record locks see
-// too; it ends when the handle is closed. Gives lock_violation when another
-// handle holds any of those bytes.
+// too. Where the host has flock(2), a shared flock lock on the whole file
+// comes with it, so that a program holding an exclusive one (`flock FILE
+// command`, as a backup script runs) keeps the programs off the file, and
+// they it. Both end when the handle is closed. Gives lock_violation when
+// another handle holds any of those bytes, or an exclusive flock lock.
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
+
+// Whether another handle holds a lock on any of those bytes (as dos_lock
+// counts them) that would keep a writer off, leaving none held: gives
+// lock_violation when it does. Works on a handle open for reading only.
+// (Windows cannot ask without locking: a shared lock is taken and let go.)
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length);
 
 // Creates a new file with no name yet, open for reading and writing, in the
 // directory that would hold `path`. Nothing appears under any name until

@@ -1,5 +1,6 @@
 // MS-DOS file handles on POSIX file descriptors.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "dos/file.h"
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/path_posix.h"
 #include "dos/start_up_posix.h"
 
@@ -21,6 +23,8 @@ namespace {
 int fd_of(dos_handle handle) { return static_cast<int>(handle); }
 
 bool no_unnamed_files = false;
+
+constexpr std::string_view flock_held_reason = "held by another program's flock lock";
 
 // Unnamed files made where the file system has no O_TMPFILE live under a
 // hidden name until they are named; these names are removed on every
@@ -126,6 +130,29 @@ dos_error name_hidden(int fd, const std::string& hidden, const std::string& host
   return refusal_from_errno(errno);
 }
 
+struct flock write_range(std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  return range;
+}
+
+// flock(1), which a backup script runs, sees flock locks only. Shared, so
+// that runs on other bytes of the file are told apart by the record locks
+// alone; where the file system has no flock locks, those serve alone.
+dos_error flock_shared(int fd) {
+#ifdef LOCK_SH
+  int done = 0;
+  do {
+    done = flock(fd, LOCK_SH | LOCK_NB);
+  } while (done != 0 && errno == EINTR);
+  if (done != 0 && errno == EWOULDBLOCK) return refusal_with_reason(dos_error::lock_violation, flock_held_reason);
+#endif
+  return dos_error::none;
+}
+
 // A drive with no folder, or a name MS-DOS refuses: no file service reaches
 // the host with it.
 dos_error path_refusal(const resolved_path& resolved) { return refusal_with_reason(resolved.error, resolved.reason); }
@@ -229,11 +256,10 @@ dos_error dos_remove(std::string_view path) {
 }
 
 dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(offset);
-  range.l_len = static_cast<off_t>(length);
+  // First: where flock is emulated by a record lock of the whole file (NFS),
+  // the range's own lock must be the later one, or it would become shared.
+  if (const dos_error flocked = flock_shared(fd_of(handle)); flocked != dos_error::none) return flocked;
+  struct flock range = write_range(offset, length);
   int done = fcntl(fd_of(handle), F_OFD_SETLK, &range);
   // A kernel without open-file-description locks: a process lock serves a
   // program that holds one file at a time.
@@ -241,6 +267,21 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   if (done == 0) return dos_error::none;
   if (errno == EAGAIN || errno == EACCES) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_errno(errno);
+}
+
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  // A read lock is what any writer's lock would refuse; asking takes none.
+  struct flock range = write_range(offset, length);
+  range.l_type = F_RDLCK;
+  int done = fcntl(fd_of(handle), F_OFD_GETLK, &range);
+  if (done != 0 && errno == EINVAL) {
+    range = write_range(offset, length);
+    range.l_type = F_RDLCK;
+    done = fcntl(fd_of(handle), F_GETLK, &range);
+  }
+  if (done != 0) return refusal_from_errno(errno);
+  if (range.l_type != F_UNLCK) return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
+  return dos_error::none;
 }
 
 open_result dos_create_unnamed(std::string_view path) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -211,6 +212,25 @@ TEST(dos_lock, one_run_at_a_time_over_the_same_bytes) {
   dos_close(first.handle);
   EXPECT_EQ(dos_error::none, dos_lock(second.handle, 0, 0));
   dos_close(second.handle);
+}
+
+// flock(1), as a backup script runs it, and the programs keep off each other.
+TEST(dos_lock, an_exclusive_flock_holds_a_run_off_and_a_run_holds_it_off) {
+  scratch_dir dir;
+  write_file(dir / "db.dat", std::vector<std::uint8_t>(4096, 0));
+  const int backup = open((dir / "db.dat").c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(backup, LOCK_EX | LOCK_NB));
+  const open_result run = dos_open(dir / "db.dat");
+  ASSERT_EQ(dos_error::none, run.error);
+  EXPECT_EQ(dos_error::lock_violation, dos_lock(run.handle, 0, 0));
+  EXPECT_EQ("held by another program's flock lock\n", last_reason());
+  ASSERT_EQ(0, flock(backup, LOCK_UN));
+  EXPECT_EQ(dos_error::none, dos_lock(run.handle, 0, 0));
+  EXPECT_NE(0, flock(backup, LOCK_EX | LOCK_NB));
+  EXPECT_EQ(EWOULDBLOCK, errno);
+  dos_close(run.handle);
+  EXPECT_EQ(0, flock(backup, LOCK_EX | LOCK_NB));
+  close(backup);
 }
 
 // A file made unnamed, whether by O_TMPFILE or under a hidden name, appears

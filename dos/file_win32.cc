@@ -211,22 +211,54 @@ dos_error dos_remove(std::string_view path) {
   return dos_error::none;
 }
 
+namespace {
+
 // Windows locks are mandatory: while one is held, no other handle, of this
-// process or another, can read or write the locked bytes.
-dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+// process or another, can read or write the locked bytes. (Wine lets reads
+// through: a reader asks with dos_test_lock.)
+struct lock_range {
+  OVERLAPPED at{};
+  DWORD low = 0;
+  DWORD high = 0;
+};
+
+lock_range range_of(std::int64_t offset, std::int64_t length) {
   // "To the end, however far it grows": as far as a file position goes.
   const std::uint64_t span =
       static_cast<std::uint64_t>(length != 0 ? length : std::numeric_limits<std::int64_t>::max() - offset);
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & MAXDWORD);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  if (LockFileEx(host_of(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                 static_cast<DWORD>(span & MAXDWORD), static_cast<DWORD>(span >> 32), &at) != 0)
-    return dos_error::none;
+  lock_range range;
+  range.at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & MAXDWORD);
+  range.at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  range.low = static_cast<DWORD>(span & MAXDWORD);
+  range.high = static_cast<DWORD>(span >> 32);
+  return range;
+}
+
+dos_error lock_refusal() {
   const DWORD code = GetLastError();
   if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
     return refusal_with_reason(dos_error::lock_violation, lock_violation_reason);
   return refusal_from_win32(code);
+}
+
+}  // namespace
+
+dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  lock_range range = range_of(offset, length);
+  if (LockFileEx(host_of(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, range.low, range.high,
+                 &range.at) != 0)
+    return dos_error::none;
+  return lock_refusal();
+}
+
+// Windows cannot ask about a lock without taking one: a shared lock, let go
+// at once, is refused where a writer holds any of the bytes.
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  const HANDLE host = host_of(handle);
+  lock_range range = range_of(offset, length);
+  if (LockFileEx(host, LOCKFILE_FAIL_IMMEDIATELY, 0, range.low, range.high, &range.at) == 0) return lock_refusal();
+  UnlockFileEx(host, 0, range.low, range.high, &range.at);
+  return dos_error::none;
 }
 
 // Windows has no O_TMPFILE: the file is made hidden beside its future name,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/large_file_posix.h"
 #include "dos/name_rules.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/process.h"
 
 // Console output is written unbuffered, so nothing is left to flush here;

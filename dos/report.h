@@ -9,6 +9,9 @@
 // Tells the host's reason for the last file service that was refused
 // (MS-DOS: "get extended error information").
 void dos_report_last_error(std::string_view file);
+// The same, the reason after `what` the program was doing:
+// "program: file: what: reason".
+void dos_report_last_error(std::string_view file, std::string_view what);
 
 // Tells `reason`, one of the program's own.
 void dos_report(std::string_view file, std::string_view reason);

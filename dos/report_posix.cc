@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/host_error_posix.h"
+#include "dos/large_file_posix.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
 
@@ -37,5 +38,9 @@ dos_error refusal_with_reason(dos_error error, std::string_view reason) {
 }
 
 void dos_report_last_error(std::string_view file) { write_error_line(file, last_reason); }
+
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  write_error_line(file, std::string(what) + ": " + last_reason);
+}
 
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }

@@ -64,4 +64,8 @@ void dos_report_last_error(std::string_view file) {
   write_error_line(file, last_code != ERROR_SUCCESS ? reason_for(last_code) : last_reason);
 }
 
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  write_error_line(file, std::string(what) + ": " + (last_code != ERROR_SUCCESS ? reason_for(last_code) : last_reason));
+}
+
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }

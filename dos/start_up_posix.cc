@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "dos/large_file_posix.h"
 #include "dos/process.h"
 #include "dos/start_up_posix.h"
 

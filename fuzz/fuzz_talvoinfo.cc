@@ -1,10 +1,13 @@
 // talvoinfo on a fuzzed file: a sound database, library or executable with
 // fuzzed bytes patched in, or raw bytes; with and without --json and
 // --verify-free. It must never write, must close what it opens, and its exit
-// status must agree with the shared checks.
+// status must agree with the shared checks. With the flags' high bit, an
+// operation is refused or cut short, or another run holds the file: status
+// 2 then comes with a reason, as every status 2 must.
 //
 // Input: flags, patch offset, patch length, then the patch (or the raw
-// bytes).
+// bytes); with the high bit, then what happens (0 held, 1 refused, 2 cut
+// short, 3 held and refused), where and the error.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "formats/config_check.h"
 #include "formats/database_check.h"
 #include "formats/library_check.h"
+#include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 #include "libinit/expected_library.h"
 #include "talvoinfo/talvoinfo_run.h"
@@ -80,8 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 0x40) != 0) file.resize(file.size() > cut ? file.size() - cut : 0);
   }
 
+  const bool troubled = (flags & 0x80) != 0;
+  const std::uint8_t what = troubled ? in.byte() % 4 : 0;
+  const fuzz_fault fault = read_fault(what, in);
+
   fake_dos::reset();
   fake_dos::add_file(name, file, (flags & 0x08) != 0);
+  if (troubled && (what == 0 || what == 3)) fake_dos::hold_lock(name);
+  if (troubled && what != 0) inject(fuzz_fault{what == 2 ? 2u : 1u, fault.at, fault.error});
   std::vector<std::string_view> arguments;
   if ((flags & 0x10) != 0) arguments.push_back("--json");
   const bool verify = (flags & 0x20) != 0;
@@ -94,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fake_dos::open_handles() == 0);
   FUZZ_CHECK(fake_dos::file(name) == file);
   FUZZ_CHECK((code == exit_trouble) == !fake_dos::errors().empty());
+  if (troubled && what == 0) FUZZ_CHECK(code == exit_trouble);  // a refused question may not tell
+  if (troubled) return 0;                                       // a refusal may change what is found
   if (code != exit_trouble && !verify) FUZZ_CHECK((code == exit_sound) == checks_pass(file));
   if (code == exit_sound) FUZZ_CHECK(checks_pass(file));
   return 0;

@@ -8,6 +8,7 @@
 #include "formats/rollback_record.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/file_read.h"
+#include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
 
@@ -18,7 +19,7 @@ constexpr std::string_view problem_rollback_unreadable = "rollback_record_unread
 constexpr std::size_t scan_chunk = 1024 * 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t { none, unfinished, torn, unreadable };
+enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, unreadable };
 
 // What looking at one database found; each look starts from `look = {}`.
 struct look_state {
@@ -26,15 +27,26 @@ struct look_state {
   std::vector<layout_problem> problems;
   rollback_state rollback = rollback_state::none;
   rollback_record record;
+  bool in_use = false;
+  // Where a read failed: refused by the host, or the file ended there.
+  std::int64_t failed_at = 0;
+  bool read_refused = false;
 };
 
 look_state look;
 // The buffer --verify-free reads into, kept from one file to the next.
 std::vector<std::uint8_t> chunk;
 
+bool read_failed(std::int64_t at, bool refused) {
+  look.failed_at = at;
+  look.read_refused = refused;
+  return false;
+}
+
 bool read_block(dos_handle file, std::int32_t n, block_image& block) {
   const auto got = read_at(file, block_position(n), block);
-  return got && *got == block_size;
+  if (got && *got == block_size) return true;
+  return read_failed(std::int64_t{block_position(n)} + static_cast<std::int64_t>(got.value_or(0)), !got);
 }
 
 bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
@@ -44,7 +56,8 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
   look.facts.map_count = map_count_of(first);
   look.facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(length) > global_directory_block) {
-    if (head.size() < (global_directory_block + 1) * block_size) return false;
+    if (head.size() < (global_directory_block + 1) * block_size)
+      return read_failed(static_cast<std::int64_t>(head.size()), false);
     look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   const std::int32_t starts = group_starts_in(length);
@@ -63,12 +76,13 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
 bool verify_free_blocks(dos_handle file, std::int64_t length) {
   chunk.resize(scan_chunk);
   const std::int64_t blocks = whole_blocks_of(length);
-  if (dos_seek(file, 0).error != dos_error::none) return false;
+  if (dos_seek(file, 0).error != dos_error::none) return read_failed(0, true);
   free_block_scan scan;
   for (std::int64_t n = 0; n < blocks;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(blocks - n, scan_chunk / block_size));
     const auto got = read_on(file, std::span(chunk).first(want * block_size));
-    if (!got || *got != want * block_size) return false;
+    if (!got || *got != want * block_size)
+      return read_failed(n * block_bytes + static_cast<std::int64_t>(got.value_or(0)), !got);
     scan_free_blocks(scan, std::span(chunk).first(*got), static_cast<std::int32_t>(n), look.problems);
     n += static_cast<std::int64_t>(want);
   }
@@ -103,8 +117,17 @@ void read_rollback(std::string_view path) {
     look.rollback = rollback_state::torn;
     return;
   }
-  look.rollback = rollback_state::unfinished;
   look.record = *decoded;
+  look.rollback = rollback_state::unfinished;
+}
+
+// A record that no run holds the lock of is an unfinished run's.
+void judge_rollback() {
+  if (look.rollback != rollback_state::unfinished) return;
+  if (look.in_use) {
+    look.rollback = rollback_state::in_progress;
+    return;
+  }
   look.problems.push_back(layout_problem{
       problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
       "an unfinished expansion's rollback record is beside it: the next dbmake run puts the file back to " +
@@ -152,8 +175,10 @@ void emit_rollback() {
       emit_null("rollback", "rollback record", "none");
       return;
     case rollback_state::unfinished:
+    case rollback_state::in_progress:
       emit_begin_object("rollback", "rollback record");
-      emit_word("state", "state", "unfinished expansion");
+      emit_word("state", "state",
+                look.rollback == rollback_state::in_progress ? "expansion in progress" : "unfinished expansion");
       emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
       emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
       emit_end_object();
@@ -174,14 +199,19 @@ void emit_rollback() {
 }  // namespace
 
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
-                           std::span<const std::uint8_t> head, bool verify_free) {
+                           std::span<const std::uint8_t> head, bool verify_free, bool in_use) {
   look = {};
-  if (!read_facts(file, length, head)) return info_outcome::unreadable;
+  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
   look.problems = check_database(look.facts);
-  if (verify_free && !verify_free_blocks(file, length)) return info_outcome::unreadable;
+  if (verify_free && !verify_free_blocks(file, length)) return unreadable_at(path, look.failed_at, look.read_refused);
   read_rollback(path);
+  // A run that began after the file was opened holds the lock as long as
+  // its record is there, so it is asked again once the record is read.
+  look.in_use = in_use || held_by_another_run(file);
+  judge_rollback();
 
   emit_begin_file(path, "database", "database");
+  emit_in_use(look.in_use);
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", length / block_bytes);
   emit_number("map_count", "map count", look.facts.map_count);
@@ -189,9 +219,9 @@ info_outcome show_database(dos_handle file, std::string_view path, std::int64_t 
   emit_directory();
   emit_rollback();
   emit_flag("free_blocks_verified", "free blocks verified", verify_free, "yes", "no");
-  emit_problems(look.problems);
+  emit_problems(look.problems, look.in_use);
   emit_end_file();
-  return look.problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return outcome_of(!look.problems.empty(), look.in_use);
 }
 
 }  // namespace talvoinfo

@@ -15,7 +15,8 @@
 namespace talvoinfo {
 
 // `head`: the file's first three blocks, or as much of them as it holds.
+// `in_use`: another run held the file's lock when it was opened.
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
-                           std::span<const std::uint8_t> head, bool verify_free);
+                           std::span<const std::uint8_t> head, bool verify_free, bool in_use);
 
 }  // namespace talvoinfo

@@ -290,7 +290,12 @@ void emit_end_list() {
   if (run.out.size() >= flush_at) flush();
 }
 
-void emit_problems(std::span<const layout_problem> problems) {
+void emit_in_use(bool in_use) {
+  emit_flag("in_use", in_use ? "run in progress" : "", in_use,
+            "yes: another run holds the file's lock; what is shown may change under it", "no");
+}
+
+void emit_problems(std::span<const layout_problem> problems, bool in_use) {
   if (run.form == output_form::json) {
     emit_begin_list("problems", {}, static_cast<std::int64_t>(problems.size()));
     for (const layout_problem& p : problems) {
@@ -316,7 +321,8 @@ void emit_problems(std::span<const layout_problem> problems) {
       if (run.out.size() >= flush_at) flush();
     }
   }
-  emit_flag("sound", "sound", problems.empty(), "yes", "no");
+  emit_flag("sound", "sound", problems.empty() && !in_use, "yes",
+            in_use ? "not known while a run is in progress" : "no");
 }
 
 void emit_trouble(std::string_view file, std::string_view reason) {

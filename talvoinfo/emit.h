@@ -45,8 +45,13 @@ void emit_begin_item(std::string_view line);
 void emit_end_item();
 void emit_end_list();
 
-// "problems": each on its own line with its place, or "none"; then "sound".
-void emit_problems(std::span<const layout_problem> problems);
+// Whether another run holds the file's lock (dbmake or cfgtalvo at work on
+// it): in JSON always, to a person only when one does.
+void emit_in_use(bool in_use);
+
+// "problems": each on its own line with its place, or "none"; then "sound",
+// which a run in progress leaves unknown (false in JSON).
+void emit_problems(std::span<const layout_problem> problems, bool in_use = false);
 
 // A file that could not be read or was not recognised: a JSON object with
 // `reason`; nothing for a person, whose reason is on standard error.

@@ -80,10 +80,12 @@ void emit_settings() {
 
 }  // namespace
 
-info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> bytes) {
+info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> bytes,
+                             bool in_use) {
   block = bytes;
   const std::vector<layout_problem> problems = check_config_block(block, length);
   emit_begin_file(path, "executable", "interpreter executable");
+  emit_in_use(in_use);
   emit_number("length", "length", length, "bytes");
   emit_bytes("version_tag", "version tag", version_tag_of(block));
   emit_flag("block_whole", "configuration block", block.size() == config_block_size, "whole", "cut short");
@@ -92,9 +94,9 @@ info_outcome show_executable(std::string_view path, std::int64_t length, std::sp
     emit_settings();
   else
     emit_null("settings", "settings", "not shown: the block is cut short");
-  emit_problems(problems);
+  emit_problems(problems, in_use);
   emit_end_file();
-  return problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return outcome_of(!problems.empty(), in_use);
 }
 
 }  // namespace talvoinfo

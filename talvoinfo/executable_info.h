@@ -12,7 +12,9 @@
 
 namespace talvoinfo {
 
-// `block`: the bytes of the block the file holds, none to 512.
-info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> block);
+// `block`: the bytes of the block the file holds, none to 512. `in_use`:
+// another run holds the file's lock.
+info_outcome show_executable(std::string_view path, std::int64_t length, std::span<const std::uint8_t> block,
+                             bool in_use);
 
 }  // namespace talvoinfo

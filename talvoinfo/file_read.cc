@@ -18,4 +18,6 @@ std::optional<std::size_t> read_on(dos_handle file, std::span<std::uint8_t> buff
   return done;
 }
 
+bool held_by_another_run(dos_handle file) { return dos_test_lock(file, 0, 0) == dos_error::lock_violation; }
+
 }  // namespace talvoinfo

@@ -18,4 +18,9 @@ std::optional<std::size_t> read_at(dos_handle file, std::int32_t offset, std::sp
 // Reads on from the current position, as read_at does.
 std::optional<std::size_t> read_on(dos_handle file, std::span<std::uint8_t> buffer);
 
+// Whether another run holds a lock on the file that keeps writers off, as
+// dbmake and cfgtalvo do while at work on it. Asking leaves no lock; a host
+// that cannot tell is taken to say no.
+bool held_by_another_run(dos_handle file);
+
 }  // namespace talvoinfo

@@ -43,17 +43,18 @@ void emit_bitmap(const library_facts& f) {
 
 }  // namespace
 
-info_outcome show_library(std::string_view path, std::int64_t length, std::span<const std::uint8_t> head) {
+info_outcome show_library(std::string_view path, std::int64_t length, std::span<const std::uint8_t> head, bool in_use) {
   const library_facts facts = library_facts_of(head, length);
   const std::vector<layout_problem> problems = check_library(head, length);
   emit_begin_file(path, "library", "routine library");
+  emit_in_use(in_use);
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", facts.blocks);
   emit_header(facts);
   emit_bitmap(facts);
-  emit_problems(problems);
+  emit_problems(problems, in_use);
   emit_end_file();
-  return problems.empty() ? info_outcome::sound : info_outcome::problems;
+  return outcome_of(!problems.empty(), in_use);
 }
 
 }  // namespace talvoinfo

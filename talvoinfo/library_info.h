@@ -12,6 +12,7 @@
 namespace talvoinfo {
 
 // `head`: the file's first three blocks, or as much of them as it holds.
-info_outcome show_library(std::string_view path, std::int64_t length, std::span<const std::uint8_t> head);
+// `in_use`: another run holds the file's lock.
+info_outcome show_library(std::string_view path, std::int64_t length, std::span<const std::uint8_t> head, bool in_use);
 
 }  // namespace talvoinfo

@@ -2,6 +2,10 @@
 // directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <string>
@@ -72,6 +76,54 @@ TEST(talvoinfo_e2e, damage_gives_1_and_a_file_it_cannot_read_gives_2) {
   EXPECT_NE(std::string::npos, l.errors.find("talvoinfo: missing.dat: ")) << l.errors;
   EXPECT_NE(std::string::npos, l.errors.find("talvoinfo: .: ")) << l.errors;
   EXPECT_EQ(2u, static_cast<std::size_t>(std::count(l.run.output.begin(), l.run.output.end(), '\n')));
+}
+
+// dbmake holds its lock from the open to the end, at its question and
+// while it expands (stopped there, with its rollback record made).
+TEST(talvoinfo_e2e, a_dbmake_at_work_is_told_as_a_run_in_progress_with_status_2) {
+  scratch_dir dir;
+  ASSERT_EQ(0, run_program("dbmake", "1\n", in(dir)).exit_code);
+  const std::string reason =
+      "talvoinfo: database.dat: in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); "
+      "look again once that run has ended\n";
+
+  started_program asking = start_program("dbmake", in(dir));
+  std::string shown;
+  for (char c = 0; shown.find("expand database: ") == std::string::npos && read(asking.output, &c, 1) == 1;) shown += c;
+  looked l = talvoinfo(dir, {"database.dat"});
+  EXPECT_EQ(2, l.run.exit_code);
+  EXPECT_EQ(reason, l.errors);
+  EXPECT_TRUE(has_line(l.run.output,
+                       "  run in progress: yes: another run holds the file's lock; what is shown may change under it"))
+      << l.run.output;
+  answer(asking, "\n");
+  finish(asking);
+  EXPECT_EQ(0, talvoinfo(dir, {"database.dat"}).run.exit_code);
+
+  const std::string record = dir / ".database.dat.rollback";
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    started_program expanding = start_program("dbmake", in(dir));
+    answer(expanding, "100\n");
+    struct stat st {};
+    while (stat(record.c_str(), &st) != 0 && waitpid(expanding.pid, nullptr, WNOHANG) == 0) {
+    }
+    kill(expanding.pid, SIGSTOP);
+    if (stat(record.c_str(), &st) == 0) {
+      caught = true;
+      l = talvoinfo(dir, {"--json", "database.dat"});
+      EXPECT_EQ(2, l.run.exit_code);
+      EXPECT_EQ(reason, l.errors);
+      EXPECT_NE(std::string::npos, l.run.output.find("\"in_use\":true,")) << l.run.output;
+      EXPECT_NE(std::string::npos, l.run.output.find("\"state\":\"expansion in progress\"")) << l.run.output;
+      EXPECT_EQ(std::string::npos, l.run.output.find("unfinished_expansion")) << l.run.output;
+    }
+    kill(expanding.pid, SIGKILL);
+    finish(expanding);
+    run_program("dbmake", "\n", in(dir));  // undoes the run killed
+    ASSERT_NE(0, stat(record.c_str(), &st));
+  }
+  EXPECT_TRUE(caught) << "no expansion was caught with its record made";
 }
 
 TEST(talvoinfo_e2e, help_and_version_as_for_a_linux_tool) {

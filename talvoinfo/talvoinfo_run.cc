@@ -17,6 +17,7 @@
 #include "talvoinfo/executable_info.h"
 #include "talvoinfo/file_read.h"
 #include "talvoinfo/library_info.h"
+#include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
 
@@ -34,11 +35,13 @@ constexpr std::string_view help_text =
     "  -V, --version   show the version and exit\n"
     "\n"
     "Exit status: 0 when every file is sound, 1 when a problem was found,\n"
-    "2 when a file could not be read or was not recognised.\n";
+    "2 when a file could not be read or was not recognised, or another run\n"
+    "holds it.\n";
 constexpr std::string_view not_recognised = "not a database, interpreter executable or routine library";
 constexpr std::string_view empty_file = "empty file: not a database, interpreter executable or routine library";
-constexpr std::string_view not_a_file = "not a regular file";
-constexpr std::string_view cannot_read = "cannot be read";
+constexpr std::string_view in_use_reason =
+    "in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); look again once that run has "
+    "ended";
 
 // One run's state; a run starts from `run = {}`.
 struct run_state {
@@ -74,37 +77,28 @@ std::optional<int> parse(std::span<const std::string_view> arguments) {
   return std::nullopt;
 }
 
-info_outcome refuse(std::string_view path, std::string_view reason) {
-  dos_report(path, reason);
-  emit_trouble(path, reason);
-  return info_outcome::unreadable;
-}
-
-info_outcome unreadable(std::string_view path) {
-  dos_report_last_error(path);
-  emit_trouble(path, cannot_read);
-  return info_outcome::unreadable;
-}
-
 // Recognises the open file by its content and shows it.
 info_outcome look_at_open(dos_handle file, std::string_view path) {
-  if (dos_is_device(file)) return refuse(path, not_a_file);
+  if (dos_is_device(file)) return refuse_file(path, not_regular_file_reason);
+  // Asked before anything is read, so that what a run changes meanwhile is
+  // never taken for damage.
+  const bool in_use = held_by_another_run(file);
   const io_result length = dos_file_length(file);
   if (length.error != dos_error::none) return unreadable(path);
   const auto got = read_at(file, 0, run.head);
-  if (!got) return unreadable(path);
+  if (!got) return unreadable_at(path, 0, true);
   const auto start = std::span<const std::uint8_t>(run.head).first(*got);
   if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
-    return show_database(file, path, length.count, start, run.verify_free);
-  if (looks_like_library(start)) return show_library(path, length.count, start);
+    return show_database(file, path, length.count, start, run.verify_free, in_use);
+  if (looks_like_library(start)) return show_library(path, length.count, start, in_use);
   std::span<const std::uint8_t> block;
   if (length.count > config_block_offset) {
     const auto in_block = read_at(file, config_block_offset, run.config);
-    if (!in_block) return unreadable(path);
+    if (!in_block) return unreadable_at(path, config_block_offset, true);
     block = std::span<const std::uint8_t>(run.config).first(*in_block);
   }
-  if (looks_like_executable(start, block)) return show_executable(path, length.count, block);
-  return refuse(path, length.count == 0 ? empty_file : not_recognised);
+  if (looks_like_executable(start, block)) return show_executable(path, length.count, block, in_use);
+  return refuse_file(path, length.count == 0 ? empty_file : not_recognised);
 }
 
 info_outcome look_at(std::string_view path) {
@@ -112,6 +106,7 @@ info_outcome look_at(std::string_view path) {
   if (opened.error != dos_error::none) return unreadable(path);
   const info_outcome outcome = look_at_open(opened.handle, path);
   dos_close(opened.handle);
+  if (outcome == info_outcome::in_use) dos_report(path, in_use_reason);
   return outcome;
 }
 
@@ -122,6 +117,7 @@ int exit_code_of(info_outcome outcome) {
     case info_outcome::problems:
       return exit_problems;
     case info_outcome::unreadable:
+    case info_outcome::in_use:  // no verdict, as for a file that could not be read
       return exit_trouble;
   }
   return exit_trouble;

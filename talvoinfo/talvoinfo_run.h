@@ -12,7 +12,7 @@ namespace talvoinfo {
 
 inline constexpr int exit_sound = 0;     // every file is sound
 inline constexpr int exit_problems = 1;  // a problem was found in a file
-inline constexpr int exit_trouble = 2;   // a file could not be read or was not recognised; bad usage
+inline constexpr int exit_trouble = 2;   // a file could not be read, was not recognised or is in use; bad usage
 
 // `arguments`: the command line without the program's name.
 int run_talvoinfo(std::span<const std::string_view> arguments);

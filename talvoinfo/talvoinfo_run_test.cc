@@ -308,7 +308,8 @@ TEST_F(talvoinfo_run, json_keeps_one_object_per_file_on_one_line) {
   fake_dos::add_file("database.dat", new_database(1));
   const outcome o = run({"--json", "database.dat", "gone"});
   EXPECT_TRUE(
-      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"length\":524288,\"blocks\":512,\"map_count\":1,"
+      same_bytes("{\"file\":\"database.dat\",\"kind\":\"database\",\"in_use\":false,\"length\":524288,\"blocks\":512,"
+                 "\"map_count\":1,"
                  "\"groups\":[{\"map_block\":0,\"free_count\":510,\"free_entries\":510}],\"blocks_in_use\":2,"
                  "\"blocks_free\":510,\"percent_in_use\":0.4,\"global_directory\":{\"block\":1,\"type_in_block_0\":2,"
                  "\"own_type\":2},\"rollback\":null,\"free_blocks_verified\":false,\"problems\":[],\"sound\":true}\n"
@@ -365,4 +366,103 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   fake_dos::reset();
   fake_dos::add_file("-odd", expected_library::library());
   EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
+}
+
+TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished_one) {
+  const rollback_image record = encode_rollback_record(rollback_record{524288, 1});
+  const bytes expanding = new_database(3);
+  struct row {
+    const char* what;
+    bool with_record;
+    std::vector<std::string_view> arguments;
+  };
+  const row rows[] = {{"expanding, its record made", true, {"database.dat"}},
+                      {"at its question", false, {"database.dat"}},
+                      {"in JSON", true, {"--json", "database.dat"}}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", expanding);
+    if (r.with_record) fake_dos::add_file(".database.dat.rollback", bytes(record.begin(), record.end()));
+    fake_dos::hold_lock("database.dat");
+    const outcome o = run(r.arguments);
+    EXPECT_EQ(exit_trouble, o.code);
+    EXPECT_EQ(
+        "talvoinfo: database.dat: in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); "
+        "look again once that run has ended\n",
+        o.errors);
+    EXPECT_EQ(std::string::npos, o.output.find("unfinished")) << o.output;
+    if (r.arguments.size() == 2) {
+      EXPECT_NE(std::string::npos, o.output.find("\"kind\":\"database\",\"in_use\":true,")) << o.output;
+      EXPECT_NE(std::string::npos, o.output.find("\"state\":\"expansion in progress\"")) << o.output;
+      EXPECT_TRUE(o.output.ends_with("\"problems\":[],\"sound\":false}\n")) << o.output;
+      continue;
+    }
+    EXPECT_TRUE(o.output.starts_with(
+        "database.dat: database\n"
+        "  run in progress: yes: another run holds the file's lock; what is shown may change under it\n"))
+        << o.output;
+    if (r.with_record) {
+      EXPECT_NE(std::string::npos, o.output.find("    state: expansion in progress\n")) << o.output;
+    }
+    EXPECT_TRUE(o.output.ends_with("  problems: none\n  sound: not known while a run is in progress\n\n")) << o.output;
+  }
+  // The same files with nobody at work on them: a run was cut short.
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", expanding);
+  fake_dos::add_file(".database.dat.rollback", bytes(record.begin(), record.end()));
+  const outcome o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_EQ(std::string::npos, o.output.find("run in progress")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("    state: unfinished expansion\n")) << o.output;
+}
+
+TEST_F(talvoinfo_run, an_executable_or_library_held_by_a_run_is_in_use_too) {
+  fake_dos::add_file("TALVO.EXE", test_executable());
+  fake_dos::add_file("ROUTINES.DAT", expected_library::library());
+  fake_dos::hold_lock("TALVO.EXE");
+  fake_dos::hold_lock("ROUTINES.DAT");
+  const outcome o = run({"--json", "TALVO.EXE", "ROUTINES.DAT"});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_TRUE(o.output.starts_with("{\"file\":\"TALVO.EXE\",\"kind\":\"executable\",\"in_use\":true,")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("{\"file\":\"ROUTINES.DAT\",\"kind\":\"library\",\"in_use\":true,"));
+  EXPECT_EQ(2u, std::count(o.errors.begin(), o.errors.end(), '\n')) << o.errors;
+  // Asking takes no lock: a writer that comes after finds none.
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::lock));
+}
+
+TEST_F(talvoinfo_run, a_read_refused_in_the_middle_of_a_file_is_told_with_its_place) {
+  // The reads of a clean look: the first 3 KiB, then one per later map
+  // block (19 here), then with --verify-free a megabyte at a time.
+  struct row {
+    const char* what;
+    std::vector<std::string_view> arguments;
+    std::size_t read;  // the read refused, counted from 0
+    std::string error;
+  };
+  const row rows[] = {
+      {"the first look", {"database.dat"}, 0, "talvoinfo: database.dat: cannot be read at byte 0: Access denied\n"},
+      {"a later map block",
+       {"database.dat"},
+       15,
+       "talvoinfo: database.dat: cannot be read at byte 7864320: Access denied\n"},
+      {"a free block checked",
+       {"--verify-free", "database.dat"},
+       22,
+       "talvoinfo: database.dat: cannot be read at byte 2097152: Access denied\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(20));
+    run(r.arguments);
+    const std::size_t at = fake_dos::nth(fake_dos::op::read, r.read).value();
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", new_database(20));
+    fake_dos::inject(at, fake_dos::fault::refuse, dos_error::access_denied);
+    const outcome o = run(r.arguments);
+    EXPECT_EQ(exit_trouble, o.code);
+    EXPECT_EQ("", o.output);
+    EXPECT_EQ(r.error, o.errors);
+  }
 }

@@ -158,6 +158,27 @@ TEST_F(file_contract, locks_refuse_overlaps_only_and_end_with_the_handle) {
   dos_close(d.handle);
 }
 
+TEST_F(file_contract, a_reader_asks_about_another_handles_lock_and_takes_none) {
+  contract::put_file("T.EXE", std::string(30000, 't'));
+  const open_result reader = dos_open_for_reading(contract::path_of("T.EXE"));
+  const open_result editor = dos_open(contract::path_of("T.EXE"));
+  ASSERT_EQ(dos_error::none, reader.error);
+  ASSERT_EQ(dos_error::none, editor.error);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  ASSERT_EQ(dos_error::none, dos_lock(editor.handle, 26892, 512));  // as cfgtalvo locks its block
+  EXPECT_EQ(dos_error::lock_violation, dos_test_lock(reader.handle, 0, 0));
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 26892));  // the bytes before it
+  EXPECT_EQ(dos_error::none, dos_test_lock(editor.handle, 0, 0));      // its own lock
+  dos_close(editor.handle);
+  EXPECT_EQ(dos_error::none, dos_test_lock(reader.handle, 0, 0));
+  // Asking left no lock behind: a writer still gets its own.
+  const open_result writer = dos_open(contract::path_of("T.EXE"));
+  ASSERT_EQ(dos_error::none, writer.error);
+  EXPECT_EQ(dos_error::none, dos_lock(writer.handle, 0, 0));
+  dos_close(writer.handle);
+  dos_close(reader.handle);
+}
+
 TEST_F(file_contract, an_unnamed_file_appears_only_when_named_and_never_over_another) {
   const open_result u = dos_create_unnamed(contract::path_of("U.DAT"));
   ASSERT_EQ(dos_error::none, u.error);

@@ -39,6 +39,7 @@ enum class op : std::uint8_t {
   name_file,
   remove,
   lock,
+  test_lock,
   length,
   seek,
   read,

@@ -221,6 +221,14 @@ bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length)
   return h.lock_offset < b_end && offset < a_end;
 }
 
+// Another run, or another handle, holds some of those bytes.
+bool held_elsewhere(dos_handle handle, const open_file& h, std::int64_t offset, std::int64_t length) {
+  if (state().inodes[h.inode].locked_elsewhere) return true;
+  for (const auto& [other, o] : state().handles)
+    if (other != static_cast<int>(handle) && o.inode == h.inode && lock_overlaps(o, offset, length)) return true;
+  return false;
+}
+
 std::optional<int> inode_named(const std::string& name) {
   const auto it = state().names.find(name);
   if (it == state().names.end()) return std::nullopt;
@@ -413,12 +421,17 @@ dos_error dos_lock(dos_handle handle, std::int64_t offset, std::int64_t length) 
   if (const auto f = begin(op::lock, length)) return finish(f->error);
   open_file* h = find_handle(handle);
   if (h == nullptr) return finish(dos_error::invalid_handle);
-  if (inode_of(*h).locked_elsewhere) return finish(dos_error::lock_violation);
-  for (const auto& [other, o] : state().handles)
-    if (other != static_cast<int>(handle) && o.inode == h->inode && lock_overlaps(o, offset, length))
-      return finish(dos_error::lock_violation);
+  if (held_elsewhere(handle, *h, offset, length)) return finish(dos_error::lock_violation);
   h->lock_offset = offset;
   h->lock_length = length;
+  return finish(dos_error::none);
+}
+
+dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t length) {
+  if (const auto f = begin(op::test_lock, length)) return finish(f->error);
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return finish(dos_error::invalid_handle);
+  if (held_elsewhere(handle, *h, offset, length)) return finish(dos_error::lock_violation);
   return finish(dos_error::none);
 }
 

@@ -29,6 +29,11 @@ std::string reason_of(dos_error error) {
   }
 }
 
+std::string last_reason() {
+  const auto& s = fake_dos::state();
+  return s.last_reason.empty() ? reason_of(s.last_error) : s.last_reason;
+}
+
 void error_line(std::string_view file, std::string_view reason) {
   fake_dos::state().errors += report_line(file, reason);
 }
@@ -60,9 +65,10 @@ void dos_resume_breaks() {
   }
 }
 
-void dos_report_last_error(std::string_view file) {
-  const auto& s = fake_dos::state();
-  error_line(file, s.last_reason.empty() ? reason_of(s.last_error) : s.last_reason);
+void dos_report_last_error(std::string_view file) { error_line(file, last_reason()); }
+
+void dos_report_last_error(std::string_view file, std::string_view what) {
+  error_line(file, std::string(what) + ": " + last_reason());
 }
 
 void dos_report(std::string_view file, std::string_view reason) { error_line(file, reason); }

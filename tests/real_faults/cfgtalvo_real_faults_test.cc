@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,11 +58,38 @@ TEST(cfgtalvo_real_faults, a_file_size_limit_inside_the_block_fails_the_save_and
   }
 }
 
-TEST(cfgtalvo_real_faults, dev_full_reads_as_an_incompatible_block_and_gets_nothing) {
+TEST(cfgtalvo_real_faults, devices_and_pipes_are_refused_with_their_reason_and_the_banner_again) {
   scratch_dir dir;
-  const program_run run = run_program("cfgtalvo", "/dev/full\n", in(dir));
+  ASSERT_EQ(0, mkfifo((dir / "PIPE.EXE").c_str(), 0644));
+  for (const std::string path : {"/dev/full", "/dev/zero", "PIPE.EXE"}) {
+    SCOPED_TRACE(path);
+    const program_run run = run_program("cfgtalvo", path + "\n\n", in(dir));
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_TRUE(same_bytes(banner + path + "\r" + banner + "\r", run.output));
+    EXPECT_EQ("cfgtalvo: " + path + ": not a regular file\n", run.errors);
+  }
+}
+
+// A loop device holding an executable reads as the executable itself; it is
+// refused all the same, before its block is read. Needs the loop driver.
+TEST(cfgtalvo_real_faults, a_block_device_holding_an_executable_is_never_edited) {
+  scratch_dir dir;
+  write_file(dir / "BACKING.EXE", test_executable(28 * 1024));
+  const std::string attach = "losetup --find --show " + (dir / "BACKING.EXE") + " 2>/dev/null";
+  FILE* made = popen(attach.c_str(), "r");
+  ASSERT_NE(nullptr, made);
+  char line[256] = {};
+  const bool attached = fgets(line, sizeof line, made) != nullptr;
+  pclose(made);
+  if (!attached) GTEST_SKIP() << "no loop device to attach";
+  std::string device(line);
+  device.erase(device.find_last_not_of('\n') + 1);
+  const program_run run = run_program("cfgtalvo", device + "\n" + std::string(11, '\n'), in(dir));
+  EXPECT_EQ(0, std::system(("losetup -d " + device).c_str()));
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_TRUE(same_bytes(banner + "/dev/full\r" + incompatible_box, run.output));
+  EXPECT_TRUE(same_bytes(banner + device + "\r" + banner + "\r", run.output));
+  EXPECT_EQ("cfgtalvo: " + device + ": not a regular file\n", run.errors);
+  EXPECT_TRUE(same_bytes(test_executable(28 * 1024), *read_file(dir / "BACKING.EXE")));
 }
 
 TEST(cfgtalvo_real_faults, names_that_cannot_be_opened_bring_the_banner_again) {

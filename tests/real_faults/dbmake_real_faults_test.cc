@@ -1,6 +1,7 @@
 // The real dbmake against real failures of the operating system.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -84,6 +85,31 @@ TEST(dbmake_real_faults, a_fifo_is_refused_before_anything_is_written) {
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);
   EXPECT_TRUE(same_bytes(title + not_regular, run.output));
+  EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
+}
+
+// The rollback record is made beside the database. Root may write in any
+// directory, so a root test runs the program as nobody.
+TEST(dbmake_real_faults, an_expansion_in_a_directory_it_may_not_write_in_says_why) {
+  constexpr unsigned nobody = 65534;
+  scratch_dir dir;
+  const std::vector<std::uint8_t> old = expected_database::new_database(1);
+  write_file(dir / "database.dat", old);
+  run_options options = in(dir);
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown((dir / "database.dat").c_str(), nobody, nobody));
+    options.user = nobody;
+  }
+  ASSERT_EQ(0, chmod(dir.path.c_str(), 0555));
+  const program_run run = run_program("dbmake", "1\n", options);
+  chmod(dir.path.c_str(), 0755);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_TRUE(same_bytes(title + exists(512) + warning + expand_prompt + record_refused, run.output));
+  EXPECT_EQ(
+      "dbmake: .database.dat.rollback: an expansion needs write access to the directory, for this record: "
+      "Permission denied\n",
+      run.errors);
+  EXPECT_TRUE(same_bytes(old, *read_file(dir / "database.dat")));
   EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
 }
 

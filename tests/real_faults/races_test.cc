@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -148,6 +149,41 @@ TEST(races, a_second_cfgtalvo_is_kept_from_the_block_and_a_changed_block_is_not_
   EXPECT_TRUE(late.output.ends_with(
       "\r\n\nThe configuration block was changed by another program meanwhile; nothing was saved\r\n"));
   EXPECT_TRUE(same_bytes(changed, *read_file(dir / "TALVO.EXE")));
+}
+
+// A backup script run under flock(1) (`flock database.dat backup.sh`) and
+// the programs keep off each other.
+TEST(races, an_exclusive_flock_keeps_the_programs_off_and_a_run_keeps_it_off) {
+  scratch_dir dir;
+  const bytes database = expected_database::new_database(1);
+  write_file(dir / "database.dat", database);
+  write_file(dir / "TALVO.EXE", test_executable());
+  const int backup_db = open((dir / "database.dat").c_str(), O_RDONLY);
+  const int backup_exe = open((dir / "TALVO.EXE").c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(backup_db, LOCK_EX | LOCK_NB));
+  ASSERT_EQ(0, flock(backup_exe, LOCK_EX | LOCK_NB));
+
+  const program_run db = run_program("dbmake", "1\n", in(dir));
+  EXPECT_EQ(1, db.exit_code);
+  EXPECT_TRUE(same_bytes(dbmake_transcript::title + dbmake_transcript::in_use, db.output));
+  EXPECT_EQ("dbmake: database.dat: held by another program's flock lock\n", db.errors);
+  EXPECT_TRUE(same_bytes(database, *read_file(dir / "database.dat")));
+  const program_run cfg = run_program("cfgtalvo", "TALVO.EXE\n" + std::string(11, '\n'), in(dir));
+  EXPECT_EQ(1, cfg.exit_code);
+  EXPECT_TRUE(same_bytes(cfgtalvo_transcript::banner + "TALVO.EXE\r" + cfgtalvo_transcript::banner + "\r", cfg.output));
+  EXPECT_EQ("cfgtalvo: TALVO.EXE: held by another program's flock lock\n", cfg.errors);
+  EXPECT_TRUE(same_bytes(test_executable(), *read_file(dir / "TALVO.EXE")));
+
+  ASSERT_EQ(0, flock(backup_db, LOCK_UN));
+  started_program waiting = start_program("dbmake", in(dir));
+  std::string shown;
+  ASSERT_TRUE(read_until(waiting, dbmake_transcript::expand_prompt, shown));
+  EXPECT_NE(0, flock(backup_db, LOCK_EX | LOCK_NB));  // the backup waits for the run
+  answer(waiting, "1\n");
+  EXPECT_EQ(0, finish(waiting).exit_code);
+  EXPECT_EQ(0, flock(backup_db, LOCK_EX | LOCK_NB));
+  close(backup_db);
+  close(backup_exe);
 }
 
 // A closed standard stream must not become the file's descriptor: each run

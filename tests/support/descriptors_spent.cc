@@ -16,13 +16,21 @@
 
 namespace {
 
-// Whether `pid` is inside a write to its standard output.
+// Whether `pid` is inside a write to its standard output. Under an emulator
+// (qemu-user) the number is the host's syscall, not this build's SYS_write;
+// the kernel's wait in a pipe write ("pipe_write", "anon_pipe_write") says it
+// there.
 bool writing_to_stdout(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
   long number = -1;
   std::string fd;
   in >> number >> fd;
-  return number == SYS_write && fd == "0x1";
+  if (fd != "0x1") return false;
+  if (number == SYS_write) return true;
+  std::string wait;
+  std::ifstream(proc + "/wchan") >> wait;
+  return wait.ends_with("pipe_write");
 }
 
 }  // namespace

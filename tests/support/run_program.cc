@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,6 +80,8 @@ started_program start_program(const std::string& name, const run_options& option
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     for (const int fd : options.closed_streams) close(fd);
+    if (options.user && (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0))
+      _exit(126);
     execv(binary.c_str(), const_cast<char* const*>(argv.data()));
     _exit(127);
   }

@@ -15,6 +15,7 @@ struct run_options {
   std::vector<int> closed_streams{};       // of 0, 1, 2: closed before the program starts
   std::vector<std::string> arguments{};    // after the program's name
   std::vector<std::string> environment{};  // "NAME=value", set for the child
+  std::optional<unsigned> user;            // run as this user and group id (a test run as root)
 };
 
 struct program_run {

@@ -206,6 +206,44 @@ options libinit "--if-missing, foreign" existing_library --if-missing lib.dat
 options libinit "a dry run" nothing -n lib.dat
 options libinit "two paths" nothing a.dat b.dat
 
+# talvoinfo.exe on a database that dbmake.exe holds (waiting at its
+# question): Wine lets the reads through, so the lock must be asked.
+run_in_progress() {
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/db"
+  local problems=() answers holder status tries
+  (cd "$base/db" && one_map_database) || problems+=("set-up")
+  mkfifo "$base/answers"
+  (cd "$base/db" && exec "$run" "$win_bin/dbmake.exe" <"$base/answers" >"$base/dbmake.out" 2>&1) &
+  holder=$!
+  exec {answers}>"$base/answers"
+  for tries in $(seq 300); do
+    grep -q "expand database" "$base/dbmake.out" 2>/dev/null && break
+    sleep 0.1
+  done
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" database.dat >"$base/held.out" 2>"$base/held.err")
+  status=$?
+  [ "$status" -eq 2 ] || problems+=("held: exit status $status, not 2")
+  grep -q "^  run in progress: yes" "$base/held.out" || problems+=("held: no run in progress [$(cat "$base/held.out")]")
+  grep -q "^talvoinfo: database.dat: in use" "$base/held.err" || problems+=("held: reason [$(cat "$base/held.err")]")
+  echo >&"$answers"
+  exec {answers}>&-
+  wait "$holder"
+  (cd "$base/db" && "$run" "$win_bin/talvoinfo.exe" --json database.dat >"$base/free.out" 2>"$base/free.err")
+  status=$?
+  [ "$status" -eq 0 ] || problems+=("let go: exit status $status, not 0 [$(cat "$base/free.err")]")
+  grep -q '"in_use":false' "$base/free.out" || problems+=("let go: [$(cat "$base/free.out")]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok   talvoinfo: a database dbmake holds is in use"
+    return
+  fi
+  failures=$((failures + 1))
+  echo "FAIL talvoinfo: a database dbmake holds is in use"
+  printf '     %s\n' "${problems[@]}"
+}
+run_in_progress
+
 # Whatever the name rules make of a name of blanks only, Windows must never
 # report a library that is not on disk.
 for name in ' ' '   '; do
