@@ -138,6 +138,23 @@ bool config_block_compatible() {
       std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read)));
 }
 
+void report_refused_block() {
+  const auto block = std::span<const std::uint8_t>(run.config).first(static_cast<std::size_t>(run.bytes_read));
+  const auto tag = version_tag_of(block);
+  if (tag.size() < config_version.size()) {
+    dos_report(run.executable_path, "the file ends before the configuration block's version tag");
+    return;
+  }
+  const std::string_view tag_text(reinterpret_cast<const char*>(tag.data()), tag.size());
+  if (tag_text != config_version) {
+    dos_report(run.executable_path,
+               "version tag \"" + std::string(tag_text) + "\", not \"" + std::string(config_version) + "\"");
+    return;
+  }
+  dos_report(run.executable_path, "the file ends " + std::to_string(block.size()) +
+                                      " bytes into the configuration block of " + std::to_string(config_block_size));
+}
+
 std::uint16_t stored_partition_size() { return get_u16(run.config, partition_size); }
 
 void store_partition_size(std::uint16_t value) { put_u16(run.config, partition_size, value); }

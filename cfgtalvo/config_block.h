@@ -49,6 +49,8 @@ save_outcome write_config_block();
 // The whole block was delivered and its version_tag is "5.4". A block the
 // executable cuts short is never edited: saving it would lengthen the file.
 bool config_block_compatible();
+// Tells on standard error why the block is not one to edit.
+void report_refused_block();
 
 std::uint16_t stored_partition_size();
 void store_partition_size(std::uint16_t value);

@@ -67,7 +67,10 @@ void read_line(std::span<std::uint8_t> record) {
   const line_outcome got = dos_read_buffered_line(record);
   if (got == line_outcome::line) return;
   print_line_break();
-  if (got == line_outcome::too_long) dos_report_answer_too_long(dos_line_capacity(record));
+  if (got == line_outcome::too_long)
+    dos_report_answer_too_long(dos_line_capacity(record));
+  else
+    dos_report_input_ended();
   dos_exit(exit_not_saved);
 }
 

@@ -9,6 +9,7 @@
 #include "cfgtalvo/step.h"
 #include "dos/console.h"
 #include "dos/process.h"
+#include "dos/report.h"
 
 namespace cfgtalvo {
 namespace {
@@ -85,7 +86,10 @@ step enter_path() {
     print_banner();
     read_answer_line();
     const auto text = answer_text();
-    if (text.empty()) return step::stop;
+    if (text.empty()) {
+      dos_report_declined("no executable named; nothing changed");
+      return step::stop;
+    }
     const std::string_view path(reinterpret_cast<const char*>(text.data()), text.size());
     if (open_executable(path) == step::stop) continue;
     if (read_config_block() == step::go_on) return step::go_on;
@@ -286,6 +290,7 @@ int run_cfgtalvo() {
   if (enter_path() == step::stop) return exit_not_saved;
   if (!config_block_compatible()) {
     dos_print_message(incompatible);
+    report_refused_block();
     return exit_not_saved;
   }
   edit_partition_size();

@@ -110,7 +110,10 @@ TEST(dbmake_e2e, a_count_that_exactly_fills_the_file_is_taken_and_a_full_file_ta
 
   const program_run full = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, full.exit_code);
-  EXPECT_TRUE(same_bytes(title + exists(2097152) + warning + expand_prompt + too_many_maps(0), full.output));
+  // Told before any question, which no answer could satisfy.
+  EXPECT_TRUE(same_bytes(title + exists(2097152) + database_full, full.output));
+  EXPECT_EQ("dbmake: database.dat: full: it holds 2097152 blocks of the 2097152 that 32-bit positions reach\n",
+            full.errors);
   ASSERT_EQ(0, stat((dir / "database.dat").c_str(), &st));
   EXPECT_EQ(2147483648LL, st.st_size);
 }

@@ -37,6 +37,7 @@ constexpr std::string_view map_size_warning = "\nWarning: one map equals 512 x %
 constexpr std::string_view expand_prompt = "\nEnter number of maps to expand database: ";
 constexpr std::string_view allocate_prompt = "\nEnter number of maps to be allocated: ";
 constexpr std::string_view too_many_maps = "\nToo many maps: no more than %d will fit in the file.";
+constexpr std::string_view database_full = "\nDatabase file is full: no more maps will fit; file left as it is.";
 constexpr std::string_view record_error = "\nUnable to make the rollback record; file left as it is.";
 constexpr std::string_view record_refused =
     "\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
@@ -52,6 +53,8 @@ constexpr std::string_view appeared = "\nDatabase file appeared meanwhile; it wa
 constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld blocks.";
 constexpr std::string_view created_message = "\n\nDatabase created.";
 constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
+
+constexpr std::string_view standard_input = "standard input";  // where the answers come from
 
 constexpr std::size_t answer_capacity = 63;
 // What signed 32-bit byte positions reach: a file this long is full.
@@ -89,14 +92,6 @@ bool by_options() { return run.request.count_from != count_source::question; }
 void tell_outcome(const std::string& what) { dos_write_bytes(std::string(database_name) + ": " + what + "\n"); }
 
 std::string maps_text(std::int64_t maps) { return std::to_string(maps) + (maps == 1 ? " map" : " maps"); }
-
-// A refusal the console tells in its own words, and standard error in
-// these, so that a run by options, which shows no transcript, says why.
-step refuse_for(std::string_view message, std::string_view reason) {
-  dos_write_text(message);
-  dos_report(database_name, reason);
-  return step::stop;
-}
 
 void close_database() {
   if (run.database != dos_handle::none) dos_close(run.database);
@@ -229,32 +224,53 @@ step open_database() {
   return step::go_on;
 }
 
+std::int32_t maps_that_fit() {
+  return static_cast<std::int32_t>((max_blocks - static_cast<std::int64_t>(run.old_blocks)) / blocks_per_group);
+}
+
 // Nothing is written until the file is known to be one DBMAKE can extend:
 // whole blocks, a map block at block 0, an end within 32-bit positions.
 step check_existing_file() {
   if (run.starting_length == 0) return step::go_on;
   dos_write_text_number(file_exists, run.old_blocks);
-  if (run.starting_length % block_bytes != 0)
-    return refuse_for(not_whole_blocks, "length is not a whole number of blocks; file left as it is");
+  if (run.starting_length % block_bytes != 0) {
+    dos_write_text(not_whole_blocks);
+    dos_report(database_name, "its length, " + std::to_string(run.starting_length) +
+                                  " bytes, is not a whole number of 1024-byte blocks");
+    return step::stop;
+  }
   if (read_block_or_report(first_map_block) == step::stop) return step::stop;
-  if (!is_map_block(block_buffer()))
-    return refuse_for(not_a_database, "not a database file: block 0 is not a map block; file left as it is");
+  if (!is_map_block(block_buffer())) {
+    dos_write_text(not_a_database);
+    dos_report(database_name, "block 0 is not a map block");
+    return step::stop;
+  }
   run.starting_map_count = map_count_of(block_buffer());
-  // A full file has no end to seek to; the count question tells it is full.
-  if (run.starting_length == largest_length) return step::go_on;
-  if (run.starting_length > largest_length ||
-      dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
+  if (run.starting_length > largest_length) {
+    dos_write_text(seek_eof_error);
+    dos_report(database_name,
+               "longer than " + std::to_string(largest_length) + " bytes, the most that 32-bit positions reach");
+    return step::stop;
+  }
+  // Told before the question, which no answer could satisfy. By options
+  // the count decides: a full database may be as long as asked already.
+  if (maps_that_fit() == 0) {
+    if (by_options()) return step::go_on;  // no end to seek to, and no map more fits
+    dos_write_text(database_full);
+    dos_report(database_name, "full: it holds " + std::to_string(run.old_blocks) + " blocks of the " +
+                                  std::to_string(max_blocks) + " that 32-bit positions reach");
+    return step::stop;
+  }
+  if (dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
     return refuse_with_reason(seek_eof_error);
   return step::go_on;
 }
 
 // Every count is refused whole when its maps would not fit in the file.
 step fit_count() {
-  const std::int64_t room = max_blocks - static_cast<std::int64_t>(run.old_blocks);
-  if (run.maps_asked > room / blocks_per_group) {
-    const auto most = static_cast<std::int32_t>(room / blocks_per_group);
-    dos_write_text_number(too_many_maps, most);
-    dos_report(database_name, "too many maps: no more than " + std::to_string(most) + " will fit in the file");
+  if (run.maps_asked > maps_that_fit()) {
+    dos_write_text_number(too_many_maps, maps_that_fit());
+    dos_report(database_name, "no more than " + std::to_string(maps_that_fit()) + " maps will fit in the file");
     return step::stop;
   }
   run.blocks_added = run.maps_asked * blocks_per_group;
@@ -270,9 +286,20 @@ step ask_count() {
     dos_report_answer_too_long(answer_capacity);
     return step::stop;
   }
-  if (got.outcome != line_outcome::line) return step::stop;
-  run.maps_asked = parse_count(std::string_view(run.answer_line.data()));  // a zero byte ends the answer
-  if (run.maps_asked < 1) return step::stop;
+  if (got.outcome != line_outcome::line) {
+    dos_report_input_ended();
+    return step::stop;
+  }
+  const std::string_view answer(run.answer_line.data());  // a zero byte ends the answer
+  if (answer.empty()) {
+    dos_report(standard_input, "no number of maps given");
+    return step::stop;
+  }
+  run.maps_asked = parse_count(answer);
+  if (run.maps_asked < 1) {
+    dos_report(standard_input, "\"" + std::string(answer) + "\" is not a number of maps (1 or more)");
+    return step::stop;
+  }
   return fit_count();
 }
 

@@ -350,6 +350,21 @@ TEST(dbmake_run, each_failure_shows_its_messages_and_leaves_the_file_as_it_was) 
   }
 }
 
+// The reason told is the failure's own: a read cut short names no host
+// error, and the missing rollback record looked for before it is no reason.
+TEST(dbmake_run, a_reason_is_the_failures_own_never_an_earlier_calls) {
+  const std::optional<bytes> before = database_of_blocks(512);
+  const std::size_t at = op_index(before, "2\n", op::read, -1, 0);
+  prepare(before, "2\n");
+  fake_dos::inject(at, fault::short_transfer);
+  const run_result r = finish_run();
+  EXPECT_EQ(exit_not_grown, r.exit_status);
+  const std::optional<std::size_t> record_looked_for = fake_dos::nth(op::open_for_reading, 0);
+  ASSERT_TRUE(record_looked_for && *record_looked_for < at);
+  ASSERT_EQ(dos_error::file_not_found, fake_dos::trace()[*record_looked_for].result);
+  EXPECT_EQ("dbmake: database.dat: the file ends before the bytes asked for\n", fake_dos::errors());
+}
+
 TEST(dbmake_run, a_directory_it_may_not_write_in_is_named_as_the_reason) {
   const bytes old = database_of_blocks(512);
   const std::size_t at = op_index(old, "1\n", op::create_new, -1, 0);

@@ -20,6 +20,7 @@ inline const std::string open_error = "\r\nError opening file\r\n";
 inline const std::string seek_eof_error = "\r\nUnable to seek to eof.";
 inline const std::string saving_error = "\r\nI/O error saving file to disk.";
 inline const std::string not_whole = "\r\nFile length is not a whole number of blocks; file left as it is.";
+inline const std::string database_full = "\r\nDatabase file is full: no more maps will fit; file left as it is.";
 inline const std::string not_database = "\r\nNot a database file: block 0 is not a map block; file left as it is.";
 inline const std::string not_regular = "\r\nNot a database file: not a regular file; file left as it is.";
 inline const std::string in_use = "\r\nDatabase file is in use by another run; file left as it is.";

@@ -61,9 +61,10 @@ void dos_write_text_number(std::string_view format, std::int32_t value);
 // program. Carriage returns are dropped and the line feed is not kept; at
 // most line.size() - 1 characters are stored, followed by a zero byte. A
 // line with more characters gives too_long as soon as the first character
-// past them arrives; the rest of the line is then left unread, except on a
-// terminal, whose typed line is read to its end so that no part of it
-// reaches the next program that reads the terminal (the shell).
+// past them arrives; the rest of the line is then left unread. On a
+// terminal the line is typed through the console's own editing and echo,
+// as for dos_read_buffered_line (characters beyond the room ring the bell),
+// and Enter is echoed as CR LF.
 struct plain_line {
   line_outcome outcome = line_outcome::end_of_input;
   // Characters read: those stored, and on too_long the one past them, so

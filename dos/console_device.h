@@ -10,7 +10,13 @@
 // Writes the bytes at once, all of them, in order.
 void console_device_write(std::string_view bytes);
 
-// The next input byte, or -1 at end of input.
+inline constexpr int console_end_of_input = -1;
+// The process was stopped (Ctrl-Z) while a line was read on a terminal and
+// has been continued: the screen may no longer show the line, so the caller
+// shows the question and the answer so far again.
+inline constexpr int console_resumed = -2;
+
+// The next input byte, console_end_of_input or console_resumed.
 int console_device_read_byte();
 
 // Whether input comes from a terminal, which gets the console's own editing.

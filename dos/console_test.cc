@@ -326,18 +326,26 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
   }
 }
 
-// dbmake's plain line on a terminal: an over-long typed line is read to its
-// end, so that its rest never reaches the shell as a command.
-TEST(console_terminal, an_over_long_typed_line_is_read_to_its_end) {
+// dbmake's plain line on a terminal is typed through the same editing as
+// the other programs' answers: an arrow key is never stored, Backspace
+// erases, and characters beyond the room ring the bell, so that none of a
+// long line is left over for the shell once the program has ended.
+TEST(console_terminal, a_typed_plain_line_is_edited_as_every_answer_is) {
   pty_session s = start_in_terminal([] {
     std::array<char, 4> line{};
     const line_outcome first = dos_read_plain_line(line).outcome;
-    dos_read_plain_line(line);
-    dos_print_message(first == line_outcome::too_long ? "[too long]" : "[taken]");
-    dos_print_message("[" + std::string(line.data()) + "]");
+    const std::string first_line(line.data());
+    const line_outcome second = dos_read_plain_line(line).outcome;
+    const bool both = first == line_outcome::line && second == line_outcome::line;
+    dos_print_message((both ? "[lines]" : "[not lines]") + ("[" + first_line + "][" + std::string(line.data()) + "]"));
   });
   ASSERT_GT(s.child, 0);
-  type(s.master, "123456; rm x\nab\n");
+  type(s.master,
+       "\x1b[D1x\x7f"
+       "2\n123456; rm x\n");
   const std::string screen = screen_of(s);
-  EXPECT_NE(std::string::npos, screen.find("[too long][ab]")) << screen;
+  // Keys that come before the line's own editing begins are edited by the
+  // terminal, so only the second line's echo is certain. The terminal turns
+  // its CR LF into CR CR LF.
+  EXPECT_TRUE(screen.ends_with("123\a\a\a\a\a\a\a\a\a\r\r\n[lines][12][123]")) << escaped(screen);
 }

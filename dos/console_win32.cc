@@ -11,6 +11,8 @@
 #include <cstdlib>
 
 #include "dos/console_device.h"
+#include "dos/host_error_win32.h"
+#include "dos/report.h"
 #include "dos/start_up_win32.h"
 
 namespace {
@@ -25,7 +27,9 @@ HANDLE input() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
 DWORD saved_mode = 0;
-std::atomic<bool> mode_changed{false};  // a control handler runs on a thread of its own
+bool output_lost = false;
+DWORD lost_output_code = ERROR_SUCCESS;  // the first failed write's
+std::atomic<bool> mode_changed{false};   // a control handler runs on a thread of its own
 
 // The platform's break action stays, only with the console usable again:
 // a break ends the process with STATUS_CONTROL_C_EXIT, as Windows' default
@@ -55,8 +59,13 @@ void console_device_write(std::string_view bytes) {
   while (done < bytes.size()) {
     DWORD written = 0;
     const DWORD asked = static_cast<DWORD>(bytes.size() - done);
-    if (WriteFile(output(), bytes.data() + done, asked, &written, nullptr) == 0 || written == 0)
-      return;  // the console is gone; nothing is left to tell
+    const bool refused = WriteFile(output(), bytes.data() + done, asked, &written, nullptr) == 0;
+    if (refused || written == 0) {
+      // The run goes on, its file's guarantees with it; the exit tells.
+      if (!output_lost) lost_output_code = refused ? GetLastError() : ERROR_SUCCESS;
+      output_lost = true;
+      return;
+    }
     done += written;
   }
 }
@@ -97,3 +106,14 @@ void console_device_begin_line() {
 }
 
 void console_device_end_line() { restore_console_mode(); }
+
+bool standard_output_reached() {
+  if (!output_lost) return true;
+  if (lost_output_code == ERROR_SUCCESS) {
+    dos_report("standard output", "write cut short");
+  } else {
+    refusal_from_win32(lost_output_code);
+    dos_report_last_error("standard output");
+  }
+  return false;
+}

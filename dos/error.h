@@ -25,6 +25,12 @@ enum class dos_error : std::uint16_t {
 // The layer's own reason for lock_violation, the same on every host.
 inline constexpr std::string_view lock_violation_reason = "in use by another run";
 
+// The layer's reason for a read that the end of the file cut short, and for
+// a write that moved nothing and gave no host error: no failure of the host
+// to name, and no earlier failure's reason may stand in for one.
+inline constexpr std::string_view ended_early_reason = "the file ends before the bytes asked for";
+inline constexpr std::string_view cut_short_reason = "write cut short";
+
 // Maps a host errno to the number MS-DOS would give for the same refusal.
 // ENOENT is file_not_found here; the path layer tells a missing directory
 // (path_not_found) apart, since only it knows which part was missing.

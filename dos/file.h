@@ -5,11 +5,12 @@
 // case (an exact match first). A drive letter ("C:\TALVO\TALVO.EXE",
 // "C:ROUTINES.DAT", either case) stands for the folder that the environment
 // variable TALVO_DRIVE_C names, as a DOS emulator mounts a folder as a
-// drive; a path is taken from that folder's top. Every service that takes a
-// path refuses, with path_not_found and its reason noted for
-// dos_report_last_error, a drive that is not mapped and a name MS-DOS
-// refuses (blanks only, or holding * ? < > | " + , = ; [ ] or a control
-// character). A file whose owner-write bit is clear is read-only: an open
+// drive; a path is taken from that folder's top. The name, the path's last
+// part, follows MS-DOS's rules on every host (dos/name_rules.h): trailing
+// dots and blanks are dropped, and every service that takes a path refuses,
+// with path_not_found and its reason noted for dos_report_last_error, a name
+// MS-DOS refuses, a device name, a drive that is not mapped and a part that
+// matches more than one entry only without regard to case. A file whose owner-write bit is clear is read-only: an open
 // for writing is refused with access_denied whoever runs the program.
 // Creating never replaces an existing file.
 #pragma once
@@ -49,6 +50,11 @@ open_result dos_open(std::string_view path);
 // Opens an existing file for reading only (MS-DOS access mode 0); a
 // read-only file and a device open too.
 open_result dos_open_for_reading(std::string_view path);
+
+// As dos_open_for_reading, for a path of the host's own (a command line's
+// operand), taken as it stands: no drive letter, no regard to case, no
+// MS-DOS name rule.
+open_result dos_open_host_path_for_reading(std::string_view host_path);
 
 // Creates a new file with normal attributes (a plain file that can be read
 // and written), open for reading and writing.

@@ -15,6 +15,7 @@
 #include "dos/file_posix_test_hooks.h"
 #include "dos/host_error_posix.h"
 #include "dos/large_file_posix.h"
+#include "dos/name_rules.h"
 #include "dos/path_posix.h"
 #include "dos/start_up_posix.h"
 
@@ -81,6 +82,15 @@ open_result open_host(const std::string& host_path, int flags) {
       return open_result{dos_handle::none, refusal};
     }
   }
+  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+}
+
+open_result open_host_for_reading(const std::string& host_path) {
+  // A FIFO with no writer would hold the open for ever; once open, reads
+  // wait as usual.
+  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return open_result{static_cast<dos_handle>(fd), dos_error::none};
 }
 
@@ -172,13 +182,14 @@ open_result dos_open(std::string_view path) {
 open_result dos_open_for_reading(std::string_view path) {
   const resolved_path resolved = resolve_dos_path(path);
   if (resolved.error != dos_error::none) return refused_open(resolved);
-  const std::string& host_path = resolved.path;
-  // A FIFO with no writer would hold the open for ever; once open, reads
-  // wait as usual.
-  const int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return open_result{dos_handle::none, open_refusal(errno, host_path)};
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return open_result{static_cast<dos_handle>(fd), dos_error::none};
+  return open_host_for_reading(resolved.path);
+}
+
+open_result dos_open_host_path_for_reading(std::string_view host_path) {
+  // A zero byte would end the name early and name another file.
+  if (host_path.find('\0') != std::string_view::npos)
+    return open_result{dos_handle::none, refusal_with_reason(dos_error::path_not_found, refused_name_reason)};
+  return open_host_for_reading(std::string(host_path));
 }
 
 open_result dos_create_new(std::string_view path) {
@@ -209,7 +220,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, ended_early_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -226,7 +240,10 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
       refusal_from_errno(errno);
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      refusal_with_reason(dos_error::none, cut_short_reason);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};

@@ -11,6 +11,7 @@
 
 #include "dos/file.h"
 #include "dos/host_error_win32.h"
+#include "dos/name_rules.h"
 #include "dos/path_win32.h"
 
 namespace {
@@ -70,8 +71,24 @@ dos_error writable_or_refusal(HANDLE handle) {
   return dos_error::none;
 }
 
+// The host path of a typed MS-DOS path, once the name rules Linux applies
+// too have judged it; Windows' own rules differ (it opens "a+b.dat", and
+// makes "NUL" a device).
+struct dos_path {
+  std::wstring host;
+  dos_error error = dos_error::none;
+};
+
+dos_path judged(std::string_view path) {
+  const named_path named = apply_name_rules(path);
+  if (named.error != dos_error::none) return dos_path{{}, refusal_with_reason(named.error, named.reason)};
+  return dos_path{host_path(named.path), dos_error::none};
+}
+
 open_result open_for_writing(std::string_view path, DWORD disposition) {
-  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, shared, nullptr, disposition,
+  const dos_path target = judged(path);
+  if (target.error != dos_error::none) return refused(target.error);
+  const HANDLE handle = CreateFileW(target.host.c_str(), GENERIC_READ | GENERIC_WRITE, shared, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
   if (disposition == OPEN_EXISTING) {
@@ -127,16 +144,24 @@ bool rename_without_replacing(HANDLE handle, const std::wstring& target) {
   return set_information(handle, FileRenameInfo, rename, buffer.size());
 }
 
+open_result open_host_for_reading(const std::wstring& host) {
+  const HANDLE handle =
+      CreateFileW(host.c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
+  return open_result{add_file(handle), dos_error::none};
+}
+
 }  // namespace
 
 open_result dos_open(std::string_view path) { return open_for_writing(path, OPEN_EXISTING); }
 
 open_result dos_open_for_reading(std::string_view path) {
-  const HANDLE handle = CreateFileW(host_path(path).c_str(), GENERIC_READ, shared, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return refused(last_refusal());
-  return open_result{add_file(handle), dos_error::none};
+  const dos_path source = judged(path);
+  if (source.error != dos_error::none) return refused(source.error);
+  return open_host_for_reading(source.host);
 }
+
+open_result dos_open_host_path_for_reading(std::string_view path) { return open_host_for_reading(host_path(path)); }
 
 open_result dos_create_new(std::string_view path) { return open_for_writing(path, CREATE_NEW); }
 
@@ -164,7 +189,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
       last_refusal();
       break;
     }
-    if (got == 0) break;
+    if (got == 0) {
+      refusal_with_reason(dos_error::none, ended_early_reason);
+      break;
+    }
     done += got;
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -182,7 +210,10 @@ io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
       refusal_from_win32(code);
       break;
     }
-    if (written == 0) break;
+    if (written == 0) {
+      refusal_with_reason(dos_error::none, cut_short_reason);
+      break;
+    }
     done += written;
   }
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
@@ -207,7 +238,9 @@ bool dos_is_device(dos_handle handle) {
 }
 
 dos_error dos_remove(std::string_view path) {
-  if (DeleteFileW(host_path(path).c_str()) == 0) return last_refusal();
+  const dos_path target = judged(path);
+  if (target.error != dos_error::none) return target.error;
+  if (DeleteFileW(target.host.c_str()) == 0) return last_refusal();
   return dos_error::none;
 }
 
@@ -265,7 +298,9 @@ dos_error dos_test_lock(dos_handle handle, std::int64_t offset, std::int64_t len
 // marked for deletion so that no ending but a power cut leaves it behind,
 // and renamed by its handle when it is named.
 open_result dos_create_unnamed(std::string_view path) {
-  const std::wstring target = host_path(path);
+  const dos_path judged_target = judged(path);
+  if (judged_target.error != dos_error::none) return refused(judged_target.error);
+  const std::wstring& target = judged_target.host;
   // No path at all: the hidden file would go to the working directory.
   if (target.empty()) return refused(refusal_from_win32(ERROR_INVALID_NAME));
   // Told now, as a create would, not only when the name is given at the end.
@@ -297,11 +332,13 @@ dos_error dos_name_file(dos_handle handle, std::string_view path) {
   open_file* file = file_of(handle);
   if (file == nullptr) return refusal_from_win32(ERROR_INVALID_HANDLE);
   if (file->unnamed_path.empty()) return refusal_from_win32(ERROR_INVALID_FUNCTION);
+  const dos_path target = judged(path);
+  if (target.error != dos_error::none) return target.error;
   if (!set_delete_on_close(file->handle, false)) return last_refusal();
   FILE_BASIC_INFO plain{};  // zero times: left as they are
   plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (set_information(file->handle, FileBasicInfo, &plain, sizeof plain) &&
-      rename_without_replacing(file->handle, host_path(path))) {
+      rename_without_replacing(file->handle, target.host)) {
     file->unnamed_path.clear();
     return dos_error::none;
   }

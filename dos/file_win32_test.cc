@@ -99,8 +99,9 @@ TEST(win32_create_new, takes_other_typed_bytes_in_the_console_code_page) {
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir.path / L"\u00C4RGER.DAT").c_str()));
 }
 
-// A name the host cannot resolve, whatever its reason or lack of one, is a
-// refusal, and the file stays unnamed.
+// A name that cannot be given is a refusal, and the file stays unnamed. A
+// name of blanks is refused by the name rules Linux applies too, at the
+// create as at the naming.
 TEST(win32_unnamed, a_name_that_cannot_be_given_is_a_refusal) {
   scratch_folder dir;
   std::array<wchar_t, MAX_PATH> was{};
@@ -108,7 +109,8 @@ TEST(win32_unnamed, a_name_that_cannot_be_given_is_a_refusal) {
   ASSERT_NE(0, SetCurrentDirectoryW(dir.path.c_str()));
   for (const char* name : {"   ", " "}) {
     SCOPED_TRACE(std::string("'") + name + "'");
-    const open_result unnamed = dos_create_unnamed(name);
+    EXPECT_EQ(dos_error::path_not_found, dos_create_unnamed(name).error);
+    const open_result unnamed = dos_create_unnamed("LIB.DAT");
     ASSERT_EQ(dos_error::none, unnamed.error);
     put(unnamed.handle, "whole");
     EXPECT_NE(dos_error::none, dos_name_file(unnamed.handle, name));
@@ -118,8 +120,12 @@ TEST(win32_unnamed, a_name_that_cannot_be_given_is_a_refusal) {
   SetCurrentDirectoryW(was.data());
 }
 
+// A typed MS-DOS name never reaches the device, as on Linux; a host path,
+// as talvoinfo's operands are, does.
 TEST(win32_device, the_null_device_is_a_device) {
-  const open_result null_device = dos_open("NUL");
+  EXPECT_EQ(dos_error::path_not_found, dos_open("NUL").error);
+  EXPECT_EQ(dos_error::path_not_found, dos_create_new("nul.dat").error);
+  const open_result null_device = dos_open_host_path_for_reading("NUL");
   ASSERT_EQ(dos_error::none, null_device.error);
   EXPECT_TRUE(dos_is_device(null_device.handle));
   dos_close(null_device.handle);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -31,33 +32,39 @@ std::string join(const std::string& directory, std::string_view name) {
   return directory + "/" + std::string(name);
 }
 
-// The entry of `directory` that matches `name` without regard to case; the
-// smallest such name, so that the choice does not depend on directory order.
-std::string find_ignoring_case(const std::string& directory, std::string_view name) {
+// The entries of `directory` that match `name` without regard to case, in
+// byte order, so that neither the choice nor a message depends on the
+// directory's own order.
+std::vector<std::string> find_ignoring_case(const std::string& directory, std::string_view name) {
+  std::vector<std::string> found;
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view candidate = entry->d_name;
-    if (same_ignoring_case(candidate, name) && (best.empty() || candidate < best)) best = candidate;
-  }
+  if (dir == nullptr) return found;
+  while (const dirent* entry = readdir(dir))
+    if (same_ignoring_case(entry->d_name, name)) found.emplace_back(entry->d_name);
   closedir(dir);
-  return best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ambiguous_reason(const std::vector<std::string>& candidates) {
+  std::string reason = "more than one name matches without regard to case:";
+  for (std::size_t i = 0; i < candidates.size(); ++i) reason += (i == 0 ? " " : ", ") + candidates[i];
+  return reason;
 }
 
 }  // namespace
 
 resolved_path resolve_dos_path(std::string_view typed) {
-  const drive_split split = split_drive(typed);
-  std::string on_host(typed);
+  const named_path named = apply_name_rules(typed);
+  if (named.error != dos_error::none) return resolved_path{{}, named.error, std::string(named.reason)};
+  const drive_split split = split_drive(named.path);
+  std::string on_host = named.path;
   if (split.drive != 0) {
     const char* folder = std::getenv(drive_variable(split.drive).c_str());
     if (folder == nullptr || *folder == '\0')
       return resolved_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     on_host = on_drive(folder, split.rest);
   }
-  if (holds_refused_name(split.rest))
-    return resolved_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
   const std::string_view path = on_host;
   std::string host = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ? "/" : "";
   std::vector<std::string_view> parts;
@@ -72,11 +79,12 @@ resolved_path resolve_dos_path(std::string_view typed) {
   for (const std::string_view part : parts) {
     std::string next = join(host, part);
     if (matching && part != "." && part != ".." && !exists(next)) {
-      const std::string found = find_ignoring_case(host, part);
+      const std::vector<std::string> found = find_ignoring_case(host, part);
+      if (found.size() > 1) return resolved_path{{}, dos_error::path_not_found, ambiguous_reason(found)};
       if (found.empty())
         matching = false;
       else
-        next = join(host, found);
+        next = join(host, found.front());
     }
     host = std::move(next);
   }

@@ -17,7 +17,12 @@ void dos_start_up(std::string_view program);
 // Ends the process with `code`, after the console output has been written.
 // When standard output is a terminal and its last line was left open, a
 // line break ends it first (at every normal exit, main's return included).
+// Standard output is closed then; when a write to it failed or was cut
+// short, or the close fails, the reason goes to standard error and the
+// status is the one dos_set_lost_output_status gave (1 unless set), since a
+// transcript or report that never arrived is no success.
 [[noreturn]] void dos_exit(int code);
+void dos_set_lost_output_status(int status);
 
 // While a run changes its file: a break (SIGINT), SIGTERM or SIGHUP is
 // noted instead of ending the process, so that the run can undo its work

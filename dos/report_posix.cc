@@ -9,12 +9,16 @@
 #include "dos/large_file_posix.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
+#include "dos/start_up_posix.h"
 
 namespace {
 
 std::string last_reason = "unknown error";
+bool reason_told = false;
 
 void write_error_line(std::string_view file, std::string_view reason) {
+  if (isatty(STDERR_FILENO) == 1) end_open_line();  // not after a prompt, on its line
+  reason_told = true;
   const std::string line = report_line(file, reason);
   std::size_t done = 0;
   while (done < line.size()) {
@@ -44,3 +48,5 @@ void dos_report_last_error(std::string_view file, std::string_view what) {
 }
 
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }
+
+bool dos_reason_told() { return reason_told; }

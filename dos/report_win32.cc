@@ -14,6 +14,7 @@ namespace {
 // The reason is put into words only when it is reported.
 DWORD last_code = ERROR_SUCCESS;
 std::string last_reason = "unknown error";
+bool reason_told = false;
 
 std::string reason_for(DWORD code) {
   wchar_t* text = nullptr;
@@ -31,6 +32,7 @@ std::string reason_for(DWORD code) {
 }
 
 void write_error_line(std::string_view file, std::string_view reason) {
+  reason_told = true;
   // CR LF whatever standard error is: a console, a pipe or a file.
   const std::string line = report_line(file, reason, "\r\n");
   std::size_t done = 0;
@@ -69,3 +71,5 @@ void dos_report_last_error(std::string_view file, std::string_view what) {
 }
 
 void dos_report(std::string_view file, std::string_view reason) { write_error_line(file, reason); }
+
+bool dos_reason_told() { return reason_told; }

@@ -15,3 +15,7 @@ void restore_console_mode();
 // Puts the console's input mode back at exit and on a break or a close of
 // the console window (console_win32.cc).
 void install_console_restorers();
+
+// Whether every byte written to standard output got there; tells why not on
+// standard error (console_win32.cc).
+bool standard_output_reached();

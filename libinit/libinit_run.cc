@@ -234,6 +234,7 @@ creation build_library(std::string_view path) {
 step read_whole_answer(std::uint8_t maximum) {
   const line_outcome got = read_upper_line(maximum);
   if (got == line_outcome::too_long) dos_report_answer_too_long(dos_line_capacity(run.line_buffer));
+  if (got == line_outcome::end_of_input) dos_report_input_ended();
   return got == line_outcome::line ? step::go_on : step::stop;
 }
 
@@ -246,7 +247,11 @@ void run_libinit() {
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
-    if (read_whole_answer(yes_no_maximum) == step::stop || !answer_is_yes()) terminate_run();
+    if (read_whole_answer(yes_no_maximum) == step::stop) terminate_run();
+    if (!answer_is_yes()) {
+      dos_report_declined("no new library file wanted");
+      terminate_run();
+    }
     dos_print_message(path_question);
     if (read_whole_answer(path_maximum) == step::stop) terminate_run();
     const std::string_view path = answered_path();

@@ -98,7 +98,7 @@ std::string rollback_path(std::string_view path) {
 
 void read_rollback(std::string_view path) {
   const std::string name = rollback_path(path);
-  const open_result opened = dos_open_for_reading(name);
+  const open_result opened = dos_open_host_path_for_reading(name);  // beside a host path, a host path
   if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found) return;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
   std::optional<std::size_t> got;

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   dos_start_up("talvoinfo");
+  dos_set_lost_output_status(talvoinfo::exit_trouble);  // 1 means problems found
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   dos_exit(talvoinfo::run_talvoinfo(arguments));
 }

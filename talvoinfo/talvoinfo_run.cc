@@ -102,7 +102,8 @@ info_outcome look_at_open(dos_handle file, std::string_view path) {
 }
 
 info_outcome look_at(std::string_view path) {
-  const open_result opened = dos_open_for_reading(path);
+  // Operands are the host's paths, read as they stand.
+  const open_result opened = dos_open_host_path_for_reading(path);
   if (opened.error != dos_error::none) return unreadable(path);
   const info_outcome outcome = look_at_open(opened.handle, path);
   dos_close(opened.handle);

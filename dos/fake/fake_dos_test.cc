@@ -76,7 +76,8 @@ TEST(fake_dos, maps_drives_and_refuses_names_as_the_real_layer_does) {
   // existence test falls through to a create that is refused too.
   for (const auto& [path, reason] :
        {std::pair{"D:ROUTINES.DAT", "drive D: is not mapped (set TALVO_DRIVE_D)"},
-        std::pair{"LIB+1.DAT", "invalid file name"}, std::pair{"C:\\   \\X.DAT", "invalid file name"}}) {
+        std::pair{"LIB+1.DAT", "invalid file name"}, std::pair{"C:\\   ", "invalid file name"},
+        std::pair{"C:\\NUL.DAT", "names a device (CON, PRN, AUX, NUL, COM1-COM4, LPT1-LPT3), not a file"}}) {
     SCOPED_TRACE(path);
     const std::size_t before = fake_dos::operation_count();
     EXPECT_EQ(dos_error::path_not_found, dos_open(path).error);

@@ -99,8 +99,10 @@ struct fake_path {
 };
 
 fake_path name_of(std::string_view path) {
-  const drive_split split = split_drive(path);
-  std::string typed(path);
+  const named_path named = apply_name_rules(path);
+  if (named.error != dos_error::none) return fake_path{{}, named.error, std::string(named.reason)};
+  const drive_split split = split_drive(named.path);
+  std::string typed = named.path;
   if (split.drive != 0) {
     const auto folder = state().drives.find(split.drive);
     if (folder == state().drives.end())
@@ -109,7 +111,6 @@ fake_path name_of(std::string_view path) {
   } else if (!state().current_directory.empty() && !path.empty() && path[0] != '/' && path[0] != '\\') {
     typed = state().current_directory + "/" + typed;
   }
-  if (holds_refused_name(split.rest)) return fake_path{{}, dos_error::path_not_found, std::string(refused_name_reason)};
   return fake_path{normalise(typed), dos_error::none, {}};
 }
 
@@ -235,8 +236,10 @@ std::optional<int> inode_named(const std::string& name) {
   return it->second;
 }
 
-open_result open_existing(std::string_view path, op kind, bool writable) {
-  const fake_path named = name_of(path);
+// A host path takes no MS-DOS rule; the fake still matches it without
+// regard to case, as it matches every name.
+open_result open_existing(std::string_view path, op kind, bool writable, bool host_path = false) {
+  const fake_path named = host_path ? fake_path{normalise(path), dos_error::none, {}} : name_of(path);
   const std::string& name = named.name;
   if (const auto f = begin(kind, 0)) return refuse(f->error);
   if (named.error != dos_error::none) return refuse_open(named);
@@ -374,6 +377,10 @@ open_result dos_open(std::string_view path) { return open_existing(path, op::ope
 
 open_result dos_open_for_reading(std::string_view path) { return open_existing(path, op::open_for_reading, false); }
 
+open_result dos_open_host_path_for_reading(std::string_view host_path) {
+  return open_existing(host_path, op::open_for_reading, false, true);
+}
+
 open_result dos_create_new(std::string_view path) {
   const fake_path named = name_of(path);
   const std::string& name = named.name;
@@ -472,6 +479,10 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   if (n > 0) std::memcpy(buffer.data(), bytes.data() + h->position, static_cast<std::size_t>(n));
   h->position += n;
   finish(dos_error::none);
+  if (n < static_cast<std::int64_t>(buffer.size())) {
+    note_refusal(dos_error::none);
+    state().last_reason = ended_early_reason;
+  }
   return io_result{n, dos_error::none};
 }
 

@@ -46,6 +46,9 @@ void dos_start_up(std::string_view program) { fake_dos::state().program = std::s
 
 void dos_exit(int code) { throw fake_dos::exit_called{code}; }
 
+// The fake's console never loses a byte.
+void dos_set_lost_output_status(int) {}
+
 void dos_defer_breaks() {
   auto& s = fake_dos::state();
   if (s.deferring_breaks) return;
@@ -72,3 +75,5 @@ void dos_report_last_error(std::string_view file, std::string_view what) {
 }
 
 void dos_report(std::string_view file, std::string_view reason) { error_line(file, reason); }
+
+bool dos_reason_told() { return !fake_dos::state().errors.empty(); }

@@ -74,11 +74,13 @@ TEST(largest_database, is_made_grown_to_4096_maps_refuses_more_and_is_sound) {
 
   const program_run refused = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, refused.exit_code);
-  EXPECT_TRUE(same_bytes(title + exists(2097152) + warning + expand_prompt + too_many_maps(0), refused.output));
-  EXPECT_EQ("dbmake: database.dat: too many maps: no more than 0 will fit in the file\n", refused.errors);
+  // Full: told before the count is asked for.
+  EXPECT_TRUE(same_bytes(title + exists(2097152) + database_full, refused.output));
+  EXPECT_EQ("dbmake: database.dat: full: it holds 2097152 blocks of the 2097152 that 32-bit positions reach\n",
+            refused.errors);
   EXPECT_EQ(largest, length_of(database));
-  // By options: the full database is as long as --maps 4096 asks, and no
-  // map more fits.
+  // By options the count decides: the full database is as long as
+  // --maps 4096 asks, and no map more fits.
   run_options by_options = in(dir);
   by_options.arguments = {"--maps", "4096"};
   const program_run already = run_program("dbmake", "", by_options);
@@ -88,7 +90,7 @@ TEST(largest_database, is_made_grown_to_4096_maps_refuses_more_and_is_sound) {
   const program_run one_more = run_program("dbmake", "", by_options);
   EXPECT_EQ(1, one_more.exit_code);
   EXPECT_EQ("", one_more.output);
-  EXPECT_EQ(refused.errors, one_more.errors);
+  EXPECT_EQ("dbmake: database.dat: no more than 0 maps will fit in the file\n", one_more.errors);
   EXPECT_EQ(largest, length_of(database));
 
   std::vector<std::uint8_t> first = map_block(510);

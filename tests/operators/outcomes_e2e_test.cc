@@ -41,10 +41,44 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
     write_file(d / "database.dat", expected_database::new_database(1));
   };
   const auto executable = [](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable()); };
+  const auto nothing = [](const scratch_dir&) {};
+  const auto executable_of = [](std::size_t length) {
+    return [length](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable(length)); };
+  };
+  const std::string no_executable = "cfgtalvo: standard input: no executable named; nothing changed\n";
+  const std::string input_ended = ": standard input: ended before the dialogue was done\n";
+  const std::string no_library = "libinit: standard input: no new library file wanted\n";
   const outcome_case cases[] = {
-      {"dbmake creates", "dbmake", [](const scratch_dir&) {}, "1\n", 0, ""},
+      {"dbmake creates", "dbmake", nothing, "1\n", 0, ""},
       {"dbmake expands", "dbmake", database, "1\n", 0, ""},
-      {"dbmake: empty answer", "dbmake", database, "\n", 1, ""},
+      {"dbmake: empty answer", "dbmake", database, "\n", 1, "dbmake: standard input: no number of maps given\n"},
+      {"dbmake: end of input", "dbmake", database, "", 1, "dbmake" + input_ended},
+      {"dbmake: a trailing blank", "dbmake", database, "3 \n", 1,
+       "dbmake: standard input: \"3 \" is not a number of maps (1 or more)\n"},
+      {"dbmake: a negative count", "dbmake", nothing, "-3\n", 1,
+       "dbmake: standard input: \"-3\" is not a number of maps (1 or more)\n"},
+      {"dbmake: a word", "dbmake", nothing, "three\n", 1,
+       "dbmake: standard input: \"three\" is not a number of maps (1 or more)\n"},
+      {"dbmake: a control character, shown as cat -v shows it", "dbmake", nothing, "\x1b[D3\n", 1,
+       "dbmake: standard input: \"^[[D3\" is not a number of maps (1 or more)\n"},
+      {"dbmake: too many maps", "dbmake", database, "4096\n", 1,
+       "dbmake: database.dat: no more than 4095 maps will fit in the file\n"},
+      {"dbmake: part blocks", "dbmake",
+       [](const scratch_dir& d) {
+         write_file(d / "database.dat", {1, 2, 3});
+       },
+       "1\n", 1, "dbmake: database.dat: its length, 3 bytes, is not a whole number of 1024-byte blocks\n"},
+      {"dbmake: no map block", "dbmake",
+       [](const scratch_dir& d) { write_file(d / "database.dat", std::vector<std::uint8_t>(1024, 0)); }, "1\n", 1,
+       "dbmake: database.dat: block 0 is not a map block\n"},
+      // The length alone is refused; no earlier call's error stands in.
+      {"dbmake: longer than 2 GiB", "dbmake",
+       [](const scratch_dir& d) {
+         const auto group = expected_database::new_database(1);
+         write_file(d / "database.dat", std::vector<std::uint8_t>(group.begin(), group.begin() + 1024));
+         ASSERT_EQ(0, truncate((d / "database.dat").c_str(), 2147483648LL + 1024));
+       },
+       "1\n", 1, "dbmake: database.dat: longer than 2147483648 bytes, the most that 32-bit positions reach\n"},
       {"dbmake: a directory", "dbmake", [](const scratch_dir& d) { fs::create_directory(d / "database.dat"); }, "1\n",
        1, "dbmake: database.dat: Is a directory\n"},
       {"dbmake: read-only", "dbmake",
@@ -56,22 +90,42 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
       {"dbmake: an answer past its field", "dbmake", database, std::string(64, '1') + "\n", 1,
        "dbmake: standard input: answer longer than the 63 characters this question takes\n"},
       {"cfgtalvo saves", "cfgtalvo", executable, "TALVO.EXE\n" + all_enter, 0, ""},
-      {"cfgtalvo: empty path", "cfgtalvo", executable, "\n", 1, ""},
-      {"cfgtalvo: end of input", "cfgtalvo", executable, "TALVO.EXE\n", 1, ""},
+      {"cfgtalvo: empty path", "cfgtalvo", executable, "\n", 1, no_executable},
+      {"cfgtalvo: end of input", "cfgtalvo", executable, "TALVO.EXE\n", 1, "cfgtalvo" + input_ended},
       {"cfgtalvo: missing file", "cfgtalvo", executable, "NOSUCH.EXE\n\n", 1,
        "cfgtalvo: NOSUCH.EXE: No such file or directory\n"},
-      {"cfgtalvo: incompatible", "cfgtalvo",
+      {"cfgtalvo: a file too short for the tag", "cfgtalvo",
        [](const scratch_dir& d) {
          write_file(d / "TALVO.EXE", {1, 2, 3});
        },
-       "TALVO.EXE\n", 1, ""},
-      {"libinit creates", "libinit", [](const scratch_dir&) {}, "y\n\n", 0, ""},
-      {"libinit: no", "libinit", [](const scratch_dir&) {}, "n\n", 1, ""},
+       "TALVO.EXE\n", 1, "cfgtalvo: TALVO.EXE: the file ends before the configuration block's version tag\n"},
+      {"cfgtalvo: another version", "cfgtalvo",
+       [](const scratch_dir& d) {
+         std::vector<std::uint8_t> file = test_executable();
+         put_text(file, 15, "5.3");
+         write_file(d / "TALVO.EXE", file);
+       },
+       "TALVO.EXE\n", 1, "cfgtalvo: TALVO.EXE: version tag \"5.3\", not \"5.4\"\n"},
+      {"cfgtalvo: the tag, then the end of the file", "cfgtalvo", executable_of(26910), "TALVO.EXE\n", 1,
+       "cfgtalvo: TALVO.EXE: the file ends 18 bytes into the configuration block of 512\n"},
+      {"cfgtalvo: one byte short of the block", "cfgtalvo", executable_of(27403), "TALVO.EXE\n", 1,
+       "cfgtalvo: TALVO.EXE: the file ends 511 bytes into the configuration block of 512\n"},
+      {"cfgtalvo: a pathname of one character at most", "cfgtalvo",
+       [](const scratch_dir& d) {
+         std::vector<std::uint8_t> file = test_executable();
+         put_block(file, 362, {2});
+         write_file(d / "TALVO.EXE", file);
+       },
+       "TALVO.EXE\n\n\ny\nab\n", 1,
+       "cfgtalvo: standard input: answer longer than the 1 character this question takes\n"},
+      {"libinit creates", "libinit", nothing, "y\n\n", 0, ""},
+      {"libinit: no", "libinit", nothing, "n\n", 1, no_library},
+      {"libinit: end of input", "libinit", nothing, "y\n", 1, "libinit" + input_ended},
       {"libinit: exists", "libinit", [](const scratch_dir& d) { write_file(d / "ROUTINES.DAT", {1}); }, "y\n\nn\n", 1,
-       ""},
-      {"libinit: no such directory", "libinit", [](const scratch_dir&) {}, "y\nnodir/lib.dat\nn\n", 1,
+       no_library},
+      {"libinit: no such directory", "libinit", nothing, "y\nnodir/lib.dat\nn\n", 1,
        "libinit: NODIR/LIB.DAT: No such file or directory\n"},
-      {"libinit: a name MS-DOS refuses", "libinit", [](const scratch_dir&) {}, "y\na+b.dat\nn\n", 1,
+      {"libinit: a name MS-DOS refuses", "libinit", nothing, "y\na+b.dat\nn\n", 1,
        "libinit: A+B.DAT: invalid file name\n"},
   };
   for (const outcome_case& c : cases) {

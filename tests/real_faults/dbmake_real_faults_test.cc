@@ -145,13 +145,15 @@ TEST(dbmake_real_faults, no_descriptor_left_is_an_open_error_and_creates_nothing
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
+// The transcript is lost, so the run is no success; but its file is whole.
 TEST(dbmake_real_faults, a_transcript_nobody_reads_does_not_stop_the_run_half_way) {
   scratch_dir dir;
   run_options options = in(dir);
   options.output_unread = true;
   const program_run run = run_program("dbmake", "2\n", options);
   EXPECT_EQ(0, run.signal);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("dbmake: standard output: Broken pipe\n", run.errors);
   const auto file = read_file(dir / "database.dat");
   ASSERT_TRUE(file);
   EXPECT_TRUE(same_bytes(expected_database::new_database(2), *file));

@@ -67,6 +67,12 @@ started_program start_program(const std::string& name, const run_options& option
       dup2(unread[1], STDOUT_FILENO);
       close(unread[1]);
     }
+    if (!options.output_to.empty()) {
+      const int to = open(options.output_to.c_str(), O_WRONLY);
+      if (to < 0) _exit(126);
+      dup2(to, STDOUT_FILENO);
+      close(to);
+    }
     for (const int fd :
          {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0], errors_from_child[1]})
       close(fd);

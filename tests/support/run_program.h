@@ -12,6 +12,7 @@ struct run_options {
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
   bool close_input = false;                // standard input at its end from the start
   bool output_unread = false;              // standard output is a pipe nobody reads
+  std::string output_to;                   // standard output goes to this file ("/dev/full") when set
   std::vector<int> closed_streams{};       // of 0, 1, 2: closed before the program starts
   std::vector<std::string> arguments{};    // after the program's name
   std::vector<std::string> environment{};  // "NAME=value", set for the child

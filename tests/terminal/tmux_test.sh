@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives each program in a real terminal (tmux): types a dialogue with
 # send-keys, reads the screen with capture-pane, and checks what a person
-# sees, and that the terminal is usable again after Ctrl-C.
+# sees, and that the terminal is usable again after Ctrl-C and while a
+# program stopped by Ctrl-Z waits.
 #
 # Usage: tmux_test.sh BIN_DIR
 set -uo pipefail
@@ -124,19 +125,20 @@ prompt_is_alone_after() {
   screen "$pane" | grep -qxF -- "$line" || { fail "$pane: the prompt shares the line: $line"; screen "$pane"; }
 }
 
-# dbmake reads its answer as a plain line: the terminal's own editing applies.
+# dbmake's answer goes through the same line editing as the others': an
+# arrow key is never stored, Backspace erases.
 start dbmake
 tmx send-keys -t dbmake "$bin_dir/dbmake" Enter
-wait_for dbmake "Enter number of maps to be allocated: "
-tmx send-keys -t dbmake "12" BSpace Enter
+answer dbmake "Enter number of maps to be allocated: " 1 "12" BSpace Left Enter
 wait_for dbmake "Database created."
+expect_screen dbmake "Enter number of maps to be allocated: 1"
 expect_screen dbmake "Writing global dir..."
 size=$(stat -c %s "$work/dbmake/database.dat" 2>/dev/null || echo missing)
 [ "$size" = 524288 ] || fail "dbmake made database.dat of $size bytes, not 524288"
 prompt_is_alone_after dbmake "Database created."
 
-# dbmake: an over-long typed answer is refused whole; none of it is left
-# over for the shell to run once dbmake has ended.
+# dbmake: an over-long typed answer is held to the 63 characters its field
+# takes; none of it is left over for the shell to run once dbmake has ended.
 start dblong
 tmx send-keys -t dblong "$bin_dir/dbmake" Enter
 wait_for dblong "Enter number of maps to be allocated: "
@@ -196,6 +198,30 @@ settings=$(cat "$work/cfgtalvo/stty.out" 2>/dev/null)
 for flag in echo icanon; do
   if ! grep -qE "(^| )$flag( |$)" <<<"$settings"; then fail "after Ctrl-C the terminal has no $flag: $settings"; fi
 done
+
+# Ctrl-Z at a question stops the program with the terminal as the shell
+# had it; after fg the question and the answer typed so far are shown
+# again, and the answer goes on where it was.
+start cfgstop
+tmx send-keys -t cfgstop "$bin_dir/cfgtalvo" Enter
+answer cfgstop "(for example: C:\\MYTALVO\\TALVOB.EXE): " 1 "abc"
+wait_for cfgstop "TALVOB.EXE): abc"
+tmx send-keys -t cfgstop C-z
+wait_for_shell cfgstop
+tmx send-keys -t cfgstop 'stty -a > stty.out; echo stty-$((6 * 7))' Enter
+wait_for cfgstop "stty-42"
+settings=$(cat "$work/cfgstop/stty.out" 2>/dev/null)
+for flag in echo icanon; do
+  if ! grep -qE "(^| )$flag( |$)" <<<"$settings"; then fail "a stopped cfgtalvo left the terminal without $flag: $settings"; fi
+done
+tmx send-keys -t cfgstop fg Enter
+answer cfgstop "(for example: C:\\MYTALVO\\TALVOB.EXE): abc" 2 "d"
+wait_for cfgstop "TALVOB.EXE): abcd"
+tmx send-keys -t cfgstop Enter
+# The answer held what was typed before the stop and after it.
+wait_for cfgstop "cfgtalvo: abcd: No such file or directory"
+answer cfgstop "(for example: C:\\MYTALVO\\TALVOB.EXE): " 3 Enter
+wait_for_shell cfgstop
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

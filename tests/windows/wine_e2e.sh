@@ -59,6 +59,7 @@ existing_library() { printf '\7\10\11' >lib.dat; }
 sound_library() { "$linux_bin/libinit" LIB.DAT >/dev/null; }
 folder_named_lib() { mkdir LIB.DAT; }
 read_only_library() { printf '\1\2' >LIB.DAT && chmod 0444 LIB.DAT; }
+folders_with_odd_names() { mkdir a+b 'x[1]' 'c;d'; }
 
 # run_side SIDE COMMAND...: the program in $base/SIDE with $input on a pipe
 # (or no standard input at all when $input is "<closed>"), under $limit
@@ -205,6 +206,18 @@ options libinit "--if-missing, sound" sound_library --if-missing lib.dat
 options libinit "--if-missing, foreign" existing_library --if-missing lib.dat
 options libinit "a dry run" nothing -n lib.dat
 options libinit "two paths" nothing a.dat b.dat
+
+# One table of typed names through both builds: MS-DOS's rules judge the
+# name, the same on both hosts; the folders above it are the host's.
+for name in 'a+b.dat' 'a,b.dat' 'a;b.dat' 'a=b.dat' '[x].dat' 'x].dat' 'a:b.dat' 'a b.dat' \
+  'lib.' 'lib.dat ' 'lib.dat. .' '...' ' ' '   ' \
+  'NUL' 'nul.dat' 'CON' 'con.txt' 'PRN' 'aux' 'COM1' 'com4.dat' 'LPT1' 'lpt3.x' 'nul.' \
+  'a+b/lib.dat' 'x[1]/lib.dat' 'c;d/lib.' 'a+b/nul'; do
+  dialogue libinit "the name [$name]" folders_with_odd_names "y\n$name\nn\n"
+done
+for name in 'TALVO.EXE.' 'talvo.exe ' 'NUL' 'con.exe'; do
+  dialogue cfgtalvo "the name [$name]" executable_here "$name\n\n"
+done
 
 # talvoinfo.exe on a database that dbmake.exe holds (waiting at its
 # question): Wine lets the reads through, so the lock must be asked.
