@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/console.h"
@@ -308,11 +309,14 @@ std::size_t name_start(std::string_view path) {
 }
 
 // The directories are the host's, found as the dialogue finds them; only
-// the name is folded as the dialogue folds a typed path.
+// the name is folded as the dialogue folds a typed path, and told as MS-DOS
+// keeps it (no trailing dots or blanks). A name it refuses stays as given,
+// for the layer to refuse with its reason.
 std::string folded_name(std::string_view path) {
   std::string folded(path);
   fold_to_upper(std::span(reinterpret_cast<std::uint8_t*>(folded.data()), folded.size()).subspan(name_start(path)));
-  return folded;
+  named_path named = apply_name_rules(folded);
+  return named.error == dos_error::none ? std::move(named.path) : folded;
 }
 
 // Reads as much of the first three blocks as the file holds.
