@@ -89,6 +89,23 @@ step open_executable(std::string_view path) {
   return step::go_on;
 }
 
+step open_executable_to_read(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return step::stop;
+  const open_result opened = dos_open_for_reading(path);
+  if (opened.error != dos_error::none) {
+    dos_report_last_error(path);
+    return step::stop;
+  }
+  if (dos_is_device(opened.handle)) {
+    dos_report(path, not_regular_file_reason);
+    dos_close(opened.handle);
+    return step::stop;
+  }
+  run.executable = opened.handle;
+  run.executable_path = std::string(path);
+  return step::go_on;
+}
+
 void close_executable() {
   if (run.executable == dos_handle::none) return;
   dos_close(run.executable);
@@ -97,7 +114,10 @@ void close_executable() {
 
 step read_config_block() {
   run.bytes_read = 0;
-  if (seek_config_block() == step::stop) return step::stop;
+  if (seek_config_block() == step::stop) {
+    dos_report_last_error(run.executable_path);
+    return step::stop;
+  }
   const io_result got = dos_read(run.executable, run.config);
   if (got.error != dos_error::none) {
     dos_report_last_error(run.executable_path);
@@ -132,6 +152,8 @@ save_outcome write_config_block() {
     return save_outcome::not_saved;
   return save_outcome::not_put_back;
 }
+
+std::size_t config_bytes_read() { return static_cast<std::size_t>(run.bytes_read); }
 
 bool config_block_compatible() {
   return config_block_accepted(

@@ -27,7 +27,11 @@ void reset_config_block();
 // block's bytes against other runs; it stays open, and locked, until the
 // save closes it.
 step open_executable(std::string_view path);
-// Lets go of an executable whose block could not be read.
+// Opens the existing executable for reading only, with no lock: for a
+// run that shows the block and writes nothing.
+step open_executable_to_read(std::string_view path);
+// Lets go of the executable, writing nothing: one whose block could not be
+// read, or whose run has nothing to save.
 void close_executable();
 
 // One 512-byte transfer into the config buffer. Bytes not delivered keep
@@ -45,6 +49,9 @@ enum class save_outcome : std::uint8_t {
 // A write or flush that fails puts the block as read back; a close that
 // fails after a good flush is told as not saved.
 save_outcome write_config_block();
+
+// The bytes of the block the read delivered, none to 512.
+std::size_t config_bytes_read();
 
 // The whole block was delivered and its version_tag is "5.4". A block the
 // executable cuts short is never edited: saving it would lengthen the file.

@@ -44,19 +44,6 @@ std::span<const std::uint8_t> counted_bytes(std::span<const std::uint8_t> counte
   return counted.subspan(1, std::min<std::size_t>(counted[0], counted.size() - 1));
 }
 
-// One drive letter A to P (either case) or '*'; empty keeps the drive.
-drive_answer read_drive_answer() {
-  read_answer_line();
-  const auto text = answer_text();
-  if (text.empty()) return drive_answer{answer::keep, 0};
-  if (text.size() > 1) return drive_answer{answer::invalid, 0};
-  const std::uint8_t c = text[0];
-  if (c == '*') return drive_answer{answer::value, drive_star};
-  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
-  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
-  return drive_answer{answer::invalid, 0};
-}
-
 }  // namespace
 
 void reset_answer_buffer() { run = {}; }
@@ -102,15 +89,31 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
   dos_print_message(prompt);
   dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
   dos_print_message(drive_close);
-  return read_drive_answer();
+  read_answer_line();
+  return drive_of(answer_text());
 }
 
 number_answer parse_decimal(std::uint8_t limit) {
-  const auto text = answer_text();
-  if (text.size() > limit) return report_invalid_number();
+  const number_answer number = decimal_value(answer_text(), limit);
+  if (number.outcome == answer::invalid) return report_invalid_number();
+  return number;
+}
+
+number_answer decimal_value(std::span<const std::uint8_t> text, std::uint8_t limit) {
+  if (text.size() > limit) return number_answer{answer::invalid, 0};
   const auto value = digits_value(text, 10, largest_number);
-  if (!value) return report_invalid_number();
+  if (!value) return number_answer{answer::invalid, 0};
   return number_answer{answer::value, static_cast<std::uint16_t>(*value)};
+}
+
+drive_answer drive_of(std::span<const std::uint8_t> text) {
+  if (text.empty()) return drive_answer{answer::keep, 0};
+  if (text.size() > 1) return drive_answer{answer::invalid, 0};
+  const std::uint8_t c = text[0];
+  if (c == '*') return drive_answer{answer::value, drive_star};
+  if (c >= 'A' && c <= 'P') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'A')};
+  if (c >= 'a' && c <= 'p') return drive_answer{answer::value, static_cast<std::uint8_t>(c - 'a')};
+  return drive_answer{answer::invalid, 0};
 }
 
 number_answer report_invalid_number() {

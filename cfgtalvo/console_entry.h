@@ -63,6 +63,10 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current);
 // Judges the answer in the answer buffer: at most `limit` characters, all
 // digits, value at most 65535; empty gives 0. Tells each refusal once.
 number_answer parse_decimal(std::uint8_t limit);
+// The same judgement of any text, telling nothing.
+number_answer decimal_value(std::span<const std::uint8_t> text, std::uint8_t limit);
+// A drive answer's text: one letter A to P (either case) or '*'; empty keeps.
+drive_answer drive_of(std::span<const std::uint8_t> text);
 number_answer report_invalid_number();
 // A non-empty answer: decimal, or hexadecimal with a trailing H; 0..255.
 code_answer parse_char_code(std::span<const std::uint8_t> text);

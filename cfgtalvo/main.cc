@@ -1,10 +1,13 @@
+#include <string_view>
+#include <vector>
+
 #include "cfgtalvo/dialogue.h"
-#include "cfgtalvo/usage.h"
-#include "dos/command_line.h"
+#include "cfgtalvo/option_mode.h"
 #include "dos/process.h"
 
 int main(int argc, char** argv) {
   dos_start_up("cfgtalvo");
-  if (answer_command_line(argc, argv, cfgtalvo::cfgtalvo_usage)) dos_exit(0);
-  dos_exit(cfgtalvo::run_cfgtalvo());
+  if (argc <= 1) dos_exit(cfgtalvo::run_cfgtalvo());
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  dos_exit(cfgtalvo::run_option_mode(arguments));
 }

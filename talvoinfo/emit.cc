@@ -1,13 +1,18 @@
 #include "talvoinfo/emit.h"
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/console.h"
+#include "formats/json_bytes.h"
 
 namespace talvoinfo {
 
 namespace {
+
+using json = nlohmann::ordered_json;
 
 constexpr std::string_view hex_digits = "0123456789ABCDEF";
 constexpr std::size_t flush_at = 64 * 1024;
@@ -16,8 +21,12 @@ constexpr std::size_t flush_at = 64 * 1024;
 struct run_state {
   output_form form = output_form::text;
   std::string out;
-  int depth = 0;                     // text: indentation
-  std::vector<bool> first_in_level;  // json: no comma before the first member
+  int depth = 0;  // text: indentation
+  // json: the file's object, built whole and written at its end, and the
+  // objects and arrays inside it being filled, innermost last. Only the
+  // innermost grows, so the pointers to the others stay good.
+  std::optional<json> file;
+  std::vector<json*> open;
 };
 
 run_state run;
@@ -29,41 +38,16 @@ void flush() {
 
 void indent() { run.out.append(static_cast<std::size_t>(run.depth) * 2, ' '); }
 
-void json_separator() {
-  if (!run.first_in_level.empty()) {
-    if (!run.first_in_level.back()) run.out += ',';
-    run.first_in_level.back() = false;
-  }
+std::string code_points(std::string_view text) {
+  return code_points_of(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void json_string(std::string_view text) {
-  run.out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c == '"' || c == '\\') {
-      run.out += '\\';
-      run.out += ch;
-    } else if (c == '\n') {
-      run.out += "\\n";
-    } else if (c == '\r') {
-      run.out += "\\r";
-    } else if (c == '\t') {
-      run.out += "\\t";
-    } else if (c < 0x20 || c >= 0x7F) {
-      run.out += "\\u00";
-      run.out += hex_digits[c >> 4];
-      run.out += hex_digits[c & 0xF];
-    } else {
-      run.out += ch;
-    }
-  }
-  run.out += '"';
-}
-
-void json_key(std::string_view key) {
-  json_separator();
-  json_string(key);
-  run.out += ':';
+// Adds a member to the innermost object; gives it, for an object or array
+// that is filled next.
+json& json_member(std::string_view key, json value) {
+  json& member = (*run.open.back())[std::string(key)];
+  member = std::move(value);
+  return member;
 }
 
 void text_label(std::string_view label) {
@@ -72,12 +56,10 @@ void text_label(std::string_view label) {
   run.out += ": ";
 }
 
-// A field starts with its key in JSON, its label for a person; one without
-// is left out of that form, and these say so.
-bool json_field(std::string_view key) {
-  if (key.empty()) return false;
-  json_key(key);
-  return true;
+// A field has its key in JSON, its label for a person; one without is left
+// out of that form.
+void json_field(std::string_view key, json value) {
+  if (!key.empty()) json_member(key, std::move(value));
 }
 
 bool text_field(std::string_view label) {
@@ -116,15 +98,10 @@ void emit_start(output_form chosen) {
 
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
   if (run.form == output_form::json) {
-    run.out += '{';
-    run.first_in_level.assign(1, true);
-    json_key("file");
-    json_string(file);
-    json_key("kind");
-    if (kind.empty())
-      run.out += "null";
-    else
-      json_string(kind);
+    run.file = json::object();
+    run.open.assign(1, &*run.file);
+    json_member("file", code_points(file));
+    json_member("kind", kind.empty() ? json(nullptr) : json(kind));
     return;
   }
   for (const char c : file) visible(static_cast<std::uint8_t>(c));
@@ -136,8 +113,10 @@ void emit_begin_file(std::string_view file, std::string_view kind, std::string_v
 
 void emit_end_file() {
   if (run.form == output_form::json) {
-    run.out += "}\n";
-    run.first_in_level.clear();
+    run.out += run.file->dump(-1, ' ', true);
+    run.out += '\n';
+    run.file.reset();
+    run.open.clear();
   } else {
     run.out += '\n';
     run.depth = 0;
@@ -147,7 +126,7 @@ void emit_end_file() {
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
   if (run.form == output_form::json) {
-    if (json_field(key)) run.out += std::to_string(value);
+    json_field(key, value);
     return;
   }
   if (!text_field(label)) return;
@@ -161,7 +140,8 @@ void emit_number(std::string_view key, std::string_view label, std::int64_t valu
 
 void emit_tenths(std::string_view key, std::string_view label, std::int64_t tenths, std::string_view unit) {
   if (run.form == output_form::json) {
-    if (json_field(key)) run.out += tenths_text(tenths);
+    // Written as the shortest form that reads back the same: one decimal.
+    json_field(key, static_cast<double>(tenths) / 10);
     return;
   }
   if (!text_field(label)) return;
@@ -172,7 +152,7 @@ void emit_tenths(std::string_view key, std::string_view label, std::int64_t tent
 
 void emit_bytes(std::string_view key, std::string_view label, std::span<const std::uint8_t> bytes) {
   if (run.form == output_form::json) {
-    if (json_field(key)) json_string(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    json_field(key, code_points_of(bytes));
     return;
   }
   if (!text_field(label)) return;
@@ -186,7 +166,7 @@ void emit_word(std::string_view key, std::string_view label, std::string_view wo
 
 void emit_flag(std::string_view key, std::string_view label, bool value, std::string_view yes, std::string_view no) {
   if (run.form == output_form::json) {
-    if (json_field(key)) run.out += value ? "true" : "false";
+    json_field(key, value);
     return;
   }
   if (!text_field(label)) return;
@@ -196,7 +176,7 @@ void emit_flag(std::string_view key, std::string_view label, bool value, std::st
 
 void emit_null(std::string_view key, std::string_view label, std::string_view shown) {
   if (run.form == output_form::json) {
-    if (json_field(key)) run.out += "null";
+    json_field(key, nullptr);
     return;
   }
   if (!text_field(label)) return;
@@ -206,13 +186,7 @@ void emit_null(std::string_view key, std::string_view label, std::string_view sh
 
 void emit_codes(std::string_view key, std::string_view label, std::span<const std::uint8_t> codes, bool hex) {
   if (run.form == output_form::json) {
-    if (!json_field(key)) return;
-    run.out += '[';
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-      if (i != 0) run.out += ',';
-      run.out += std::to_string(codes[i]);
-    }
-    run.out += ']';
+    json_field(key, std::vector<std::uint8_t>(codes.begin(), codes.end()));
     return;
   }
   if (!text_field(label)) return;
@@ -231,9 +205,7 @@ void emit_codes(std::string_view key, std::string_view label, std::span<const st
 
 void emit_begin_object(std::string_view key, std::string_view label) {
   if (run.form == output_form::json) {
-    json_key(key);
-    run.out += '{';
-    run.first_in_level.push_back(true);
+    run.open.push_back(&json_member(key, json::object()));
     return;
   }
   indent();
@@ -244,8 +216,7 @@ void emit_begin_object(std::string_view key, std::string_view label) {
 
 void emit_end_object() {
   if (run.form == output_form::json) {
-    run.out += '}';
-    run.first_in_level.pop_back();
+    run.open.pop_back();
     return;
   }
   --run.depth;
@@ -253,9 +224,7 @@ void emit_end_object() {
 
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count) {
   if (run.form == output_form::json) {
-    json_key(key);
-    run.out += '[';
-    run.first_in_level.push_back(true);
+    run.open.push_back(&json_member(key, json::array()));
     return;
   }
   text_label(label);
@@ -266,9 +235,9 @@ void emit_begin_list(std::string_view key, std::string_view label, std::int64_t 
 
 void emit_begin_item(std::string_view line) {
   if (run.form == output_form::json) {
-    json_separator();
-    run.out += '{';
-    run.first_in_level.push_back(true);
+    json& list = *run.open.back();
+    list.push_back(json::object());
+    run.open.push_back(&list.back());
     return;
   }
   indent();
@@ -281,14 +250,41 @@ void emit_end_item() { emit_end_object(); }
 
 void emit_end_list() {
   if (run.form == output_form::json) {
-    run.out += ']';
-    run.first_in_level.pop_back();
-    if (run.out.size() >= flush_at) flush();
+    run.open.pop_back();
     return;
   }
   --run.depth;
   if (run.out.size() >= flush_at) flush();
 }
+
+namespace {
+
+// A list of places in the file: a line each, `line_label: place: text`, or
+// in JSON an array of {name, block or byte, text}.
+void emit_places(std::string_view key, std::string_view line_label, std::span<const layout_problem> places) {
+  if (run.form == output_form::json) {
+    emit_begin_list(key, {}, static_cast<std::int64_t>(places.size()));
+    for (const layout_problem& p : places) {
+      emit_begin_item({});
+      emit_word("name", {}, p.name);
+      emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
+      emit_word("text", {}, p.text);
+      emit_end_item();
+    }
+    emit_end_list();
+    return;
+  }
+  for (const layout_problem& p : places) {
+    text_label(line_label);
+    run.out += place_of(p);
+    run.out += ": ";
+    run.out += p.text;
+    run.out += '\n';
+    if (run.out.size() >= flush_at) flush();
+  }
+}
+
+}  // namespace
 
 void emit_in_use(bool in_use) {
   emit_flag("in_use", in_use ? "run in progress" : "", in_use,
@@ -296,34 +292,16 @@ void emit_in_use(bool in_use) {
 }
 
 void emit_problems(std::span<const layout_problem> problems, bool in_use) {
-  if (run.form == output_form::json) {
-    emit_begin_list("problems", {}, static_cast<std::int64_t>(problems.size()));
-    for (const layout_problem& p : problems) {
-      emit_begin_item({});
-      emit_word("name", {}, p.name);
-      emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
-      emit_word("text", {}, p.text);
-      emit_end_item();
-      if (run.out.size() >= flush_at) flush();
-    }
-    emit_end_list();
-  } else {
-    if (problems.empty()) {
-      text_label("problems");
-      run.out += "none\n";
-    }
-    for (const layout_problem& p : problems) {
-      text_label("problem");
-      run.out += place_of(p);
-      run.out += ": ";
-      run.out += p.text;
-      run.out += '\n';
-      if (run.out.size() >= flush_at) flush();
-    }
+  if (run.form == output_form::text && problems.empty()) {
+    text_label("problems");
+    run.out += "none\n";
   }
+  emit_places("problems", "problem", problems);
   emit_flag("sound", "sound", problems.empty() && !in_use, "yes",
             in_use ? "not known while a run is in progress" : "no");
 }
+
+void emit_warnings(std::span<const layout_problem> warnings) { emit_places("warnings", "warning", warnings); }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
   if (run.form != output_form::json) return;

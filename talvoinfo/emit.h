@@ -1,7 +1,8 @@
 // talvoinfo's output: the same fields for a person (one "label: value" line
 // each, indented by nesting) or, with --json, one JSON object per file on
-// one line. The texts of a file are kept until its end, then written whole
-// with LF line ends.
+// one line, written by nlohmann-json in ASCII (a byte above 127 as \u00xx).
+// The texts of a file are kept until its end, then written whole with LF
+// line ends.
 //
 // A field whose label is empty is shown in JSON only; one whose key is
 // empty, to a person only.
@@ -52,6 +53,9 @@ void emit_in_use(bool in_use);
 // "problems": each on its own line with its place, or "none"; then "sound",
 // which a run in progress leaves unknown (false in JSON).
 void emit_problems(std::span<const layout_problem> problems, bool in_use = false);
+// Values that are no fault but worth a look: a "warning" line each with its
+// place (none when there are none); in JSON a "warnings" array, always.
+void emit_warnings(std::span<const layout_problem> warnings);
 
 // A file that could not be read or was not recognised: a JSON object with
 // `reason`; nothing for a person, whose reason is on standard error.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/config_check.h"
+#include "formats/config_settings.h"
 #include "formats/little_endian.h"
 #include "talvoinfo/emit.h"
 
@@ -90,10 +91,16 @@ info_outcome show_executable(std::string_view path, std::int64_t length, std::sp
   emit_bytes("version_tag", "version tag", version_tag_of(block));
   emit_flag("block_whole", "configuration block", block.size() == config_block_size, "whole", "cut short");
   emit_flag("accepted", "cfgtalvo accepts it", config_block_accepted(block), "yes", "no");
-  if (block.size() == config_block_size)
+  std::vector<layout_problem> warnings;
+  if (block.size() == config_block_size) {
     emit_settings();
-  else
+    warnings = config_warnings(block.first<config_block_size>());
+  } else {
     emit_null("settings", "settings", "not shown: the block is cut short");
+  }
+  // No fault of the file: cfgtalvo edits such a block, but could not have
+  // written these values, so the exit status stays as the problems make it.
+  emit_warnings(warnings);
   emit_problems(problems, in_use);
   emit_end_file();
   return outcome_of(!problems.empty(), in_use);

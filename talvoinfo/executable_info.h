@@ -1,5 +1,7 @@
 // Shows an interpreter executable's configuration block: its version tag,
-// whether CFGTALVO would edit it, and every setting as CFGTALVO shows it.
+// whether CFGTALVO would edit it, every setting as CFGTALVO shows it, and a
+// warning for each stored value no editor could have written
+// (formats/config_settings.h).
 // Takes the 512 bytes of the block; nothing else of the file is read but
 // the first 3 KiB that tell its kind.
 #pragma once

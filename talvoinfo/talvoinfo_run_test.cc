@@ -336,7 +336,7 @@ TEST_F(talvoinfo_run, json_strings_escape_every_byte_that_needs_it) {
   put_text(file, 105, std::string_view("\"\\\x01\xE9\n", 5));
   fake_dos::add_file("TALVO.EXE", file);
   const outcome o = run({"--json", "TALVO.EXE"});
-  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00E9\\n\"")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find("\"auto_execute\":\"\\\"\\\\\\u0001\\u00e9\\n\"")) << o.output;
 }
 
 TEST_F(talvoinfo_run, options_help_and_version) {
@@ -366,6 +366,76 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   fake_dos::reset();
   fake_dos::add_file("-odd", expected_library::library());
   EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
+}
+
+// Values no editor writes: a warning each, in text and JSON, and the file
+// still sound.
+TEST_F(talvoinfo_run, a_value_no_editor_writes_is_a_warning_not_a_problem) {
+  struct row {
+    const char* what;
+    std::size_t offset;  // within the block
+    bytes stored;
+    std::string line;  // the text form's line, whole
+  };
+  const row rows[] = {
+      {"pathname length 200",
+       363,
+       {200},
+       "  warning: byte 27255: routine-file pathname length 200: its text would end "
+       "past the block (at most 147 characters)\n"},
+      {"pathname maximum 200",
+       362,
+       {200},
+       "  warning: byte 27254: routine-file pathname maximum 200: above 148, so a "
+       "pathname typed with it could end past the block\n"},
+      {"auto-execute length 255",
+       104,
+       {255},
+       "  warning: byte 26996: auto-execute command length 255: longer than the "
+       "254 characters it takes\n"},
+      {"no carriage return",
+       110,
+       {0},
+       "  warning: byte 27002: auto-execute command has no carriage return after "
+       "it\n"},
+      {"drive code 16",
+       5,
+       {16},
+       "  warning: byte 26897: I/O drive code 16: no drive (0 to 15 for A to P, 254 for *)\n"},
+      {"drive code 99",
+       30,
+       {99},
+       "  warning: byte 26922: error message drive code 99: no drive (0 to 15 for A to P, 254 for *)\n"},
+      {"0 digits", 13, {0}, "  warning: byte 26905: significant digits 0: its editor writes 1 to 14\n"},
+      {"200 digits", 13, {200}, "  warning: byte 26905: significant digits 200: its editor writes 1 to 14\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bytes file = test_executable();
+    file[block_at + stored_path_end] = 0;
+    put_block(file, r.offset, r.stored);
+    fake_dos::reset();
+    fake_dos::add_file("TALVO.EXE", file);
+    outcome o = run({"TALVO.EXE"});
+    EXPECT_EQ(exit_sound, o.code);
+    EXPECT_NE(std::string::npos, o.output.find(r.line + "  problems: none\n  sound: yes\n")) << o.output;
+    fake_dos::reset();
+    fake_dos::add_file("TALVO.EXE", file);
+    o = run({"--json", "TALVO.EXE"});
+    EXPECT_EQ(exit_sound, o.code);
+    const std::string at = r.line.substr(r.line.find("byte ") + 5, 5);
+    EXPECT_NE(std::string::npos, o.output.find(",\"byte\":" + at + ",")) << o.output;
+    EXPECT_NE(std::string::npos, o.output.find("}],\"problems\":[],\"sound\":true}\n")) << o.output;
+  }
+  // None: no line, and an empty list.
+  bytes file = test_executable();
+  file[block_at + stored_path_end] = 0;
+  fake_dos::reset();
+  fake_dos::add_file("TALVO.EXE", file);
+  EXPECT_EQ(std::string::npos, run({"TALVO.EXE"}).output.find("warning"));
+  fake_dos::reset();
+  fake_dos::add_file("TALVO.EXE", file);
+  EXPECT_NE(std::string::npos, run({"--json", "TALVO.EXE"}).output.find(",\"warnings\":[],\"problems\":[],"));
 }
 
 TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished_one) {

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/usage.h"
 #include "dbmake/usage.h"
 #include "libinit/usage.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
-using namespace cfgtalvo;
 using namespace dbmake;
 using namespace libinit;
 
@@ -29,7 +27,6 @@ struct program_case {
 const std::vector<program_case>& programs() {
   static const std::vector<program_case> cases{
       {"dbmake", dbmake_usage, "1\n"},
-      {"cfgtalvo", cfgtalvo_usage, "TALVO.EXE\n\n\n\n\n\n\n\n\n\n\n\n"},
       {"libinit", libinit_usage, "y\n\n"},
   };
   return cases;

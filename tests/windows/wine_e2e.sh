@@ -174,6 +174,42 @@ dialogue cfgtalvo "an answer past the maximum" executable_here 'TALVO.EXE\n12345
 dialogue cfgtalvo "end of input at once" executable_here ''
 dialogue cfgtalvo "end of input in the dialogue" executable_here 'TALVO.EXE\n1\n'
 
+# options PROGRAM WHAT SETUP ARGUMENT...: the program with those arguments
+# and nothing on its standard input.
+options() {
+  local program=$1 what=$2 setup=$3
+  shift 3
+  input=''
+  size_limit=
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/linux" "$base/wine"
+  if ! (cd "$base/linux" && $setup) || ! cp -a "$base/linux/." "$base/wine/"; then
+    echo "FAIL $program: $what: set-up"
+    failures=$((failures + 1))
+    return
+  fi
+  run_side linux "$linux_bin/$program" "$@"
+  run_side wine "$run" "$win_bin/$program.exe" "$@"
+  compare "$program $*: $what"
+}
+
+settings_beside() { executable_here && printf 'io_drive=E\n# kept\nclear_screen=1BH,5BH,4AH\n' >talvo.conf; }
+json_settings_beside() { executable_here && printf '{"significant_digits":12,"control_g_talk_through":true}' >talvo.json; }
+
+options cfgtalvo "the settings shown" executable_here --show TALVO.EXE
+options cfgtalvo "the settings as JSON" executable_here --json TALVO.EXE
+options cfgtalvo "settings changed" executable_here --set partition_size=4096 --set 'routine_file_path=c:\r\lib.dat' \
+  --set error_message_file=err.msg --set auto_execute= TALVO.EXE
+options cfgtalvo "a value it holds is not written" executable_here --set io_drive=c TALVO.EXE
+options cfgtalvo "a dry run" executable_here -n --set io_drive=A TALVO.EXE
+options cfgtalvo "the --show form imported" settings_beside --import talvo.conf TALVO.EXE
+options cfgtalvo "the --json form imported" json_settings_beside --import talvo.json TALVO.EXE
+options cfgtalvo "a value out of range" executable_here --set significant_digits=15 TALVO.EXE
+options cfgtalvo "an unknown option" executable_here --frobnicate TALVO.EXE
+options cfgtalvo "a read-only executable" read_only_executable --set io_drive=A TALVO.EXE
+options cfgtalvo "the help" nothing --help
+
 dialogue libinit "ROUTINES.DAT by default" nothing 'y\n\n'
 dialogue libinit "a lower-case name" nothing 'y\nlib.dat\n'
 dialogue libinit "a folder found without case, '/'" lower_case_folder 'y\nSUB/other.dat\n'
