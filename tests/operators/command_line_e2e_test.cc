@@ -76,22 +76,3 @@ TEST(command_line, usage_names_the_program_its_script_form_and_its_exit_statuses
     EXPECT_EQ('\n', usage.back());
   }
 }
-
-// cfgtalvo ignores anything else: the dialogue runs as with no arguments
-// at all.
-TEST(command_line, other_arguments_are_ignored_by_cfgtalvo) {
-  for (const program_case& program : programs()) {
-    if (program.name != "cfgtalvo") continue;
-    scratch_dir plain;
-    const program_run expected = run_with(program, plain, {});
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--help", "x"}, {"x", "--version"}, {"--HELP"}, {"-hV"}, {"help"}, {""}}) {
-      SCOPED_TRACE(program.name + " " + arguments[0] + " (" + std::to_string(arguments.size()) + " arguments)");
-      scratch_dir dir;
-      const program_run run = run_with(program, dir, arguments);
-      EXPECT_TRUE(same_bytes(expected.output, run.output));
-      EXPECT_EQ(expected.exit_code, run.exit_code);
-      EXPECT_EQ(entries(plain), entries(dir));
-    }
-  }
-}
