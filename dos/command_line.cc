@@ -68,17 +68,3 @@ std::optional<int> answer_help_or_version(const scanned_argument& argument, std:
   }
   return 0;
 }
-
-bool answer_command_line(int argc, const char* const* argv, std::string_view usage) {
-  if (argc != 2) return false;
-  const std::string_view option = argv[1];
-  if (option == "--help" || option == "-h") {
-    console_device_write(usage);
-    return true;
-  }
-  if (option == "--version" || option == "-V") {
-    console_device_write(version_line());
-    return true;
-  }
-  return false;
-}

@@ -61,9 +61,3 @@ bool option_is(const scanned_argument& argument, std::string_view long_name, std
 // Either way the caller ends with the status given, before any file is
 // opened.
 std::optional<int> answer_help_or_version(const scanned_argument& argument, std::string_view usage);
-
-// When the only argument is --help or -h, writes `usage`; when it is
-// --version or -V, writes the version line. Both go to standard output as
-// they stand (LF line ends). Gives true when it answered: the caller then
-// ends with status 0, before any file is opened.
-bool answer_command_line(int argc, const char* const* argv, std::string_view usage);
