@@ -13,6 +13,7 @@
 #include "dos/name_rules.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "dos/report_line.h"
 #include "formats/library_check.h"
 #include "libinit/library_blocks.h"
 #include "libinit/step.h"
@@ -291,9 +292,12 @@ void run_libinit() {
 namespace {
 
 // By options, standard output gets one line about the file instead of the
-// transcript.
+// transcript; a control character in the path is shown as on standard
+// error, so that it stays one line.
 void tell_outcome(std::string_view what) {
-  dos_write_bytes(std::string(run.library_path) + ": " + std::string(what) + "\n");
+  std::string line;
+  append_visibly(line, run.library_path);
+  dos_write_bytes(line + ": " + std::string(what) + "\n");
 }
 
 [[noreturn]] void refuse_for(std::string_view reason) {
