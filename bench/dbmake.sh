@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How fast and how lean dbmake lays out a new database of 256, 1024 and 4096
-# maps (128 MiB, 512 MiB, 2 GiB), beside two yardsticks measured in the same
-# run on the same file system. Builds and installs nothing.
+# maps (128 MiB, 512 MiB, 2 GiB), beside three yardsticks measured in the
+# same run on the same file system. Builds and installs nothing.
 #
 #   bench/dbmake.sh [path/to/dbmake]        (default: build/bin/dbmake)
 #   RUNS=3 bench/dbmake.sh                  (best of 3 instead of 5)
@@ -17,13 +17,16 @@
 #   512 KiB apart, then fsyncs; the best of io_uring with direct I/O, all
 #   writes in flight, and plain buffered writes. Timed by fio's own job time,
 #   which leaves out its start-up of about 0.4 s.
-# - dd: the naive way, the same size in 1024-byte writes, then fsync.
+# - dd 1M: what a user would try, `dd bs=1M conv=fsync` of the same size.
+# - dd 1K: the naive way, the same size in 1024-byte writes, then fsync.
 #
 # Targets, and what each is measured against:
 # - dbmake / floor <= 1.5: the device's floor for the same durable work, not
 #   a bare fallocate, which makes nothing durable; half as much again leaves
 #   room for what dbmake does beyond it (reserving the space, starting up).
-# - dd / dbmake >= 50: the naive way, a 1024-byte dd with fsync.
+# - dd 1K / dbmake >= 50: the naive way, a 1024-byte dd with fsync. Beside
+#   it, with no target, the 1 MiB dd a user would pick: the comparison with
+#   a user's own way to quote, as the floor is the one with the device.
 # - peak resident size < 16 MiB: flat memory, whatever the size.
 # They are judged at 4096 maps, the largest database, for which they were
 # set; the smaller sizes show how the cost grows, and there dbmake's start-up
@@ -107,10 +110,12 @@ fio_once() {
   echo "${ms:-}"
 }
 
+# dd_once MAPS BLOCK: milliseconds for dd to write and fsync the size of MAPS
+# maps in writes of BLOCK bytes.
 dd_once() {
   local file=$scratch/dd.dat start end
   start=$EPOCHREALTIME
-  dd if=/dev/zero of="$file" bs=1024 count=$(($1 * 512)) conv=fsync status=none
+  dd if=/dev/zero of="$file" bs="$2" count=$(($1 * map_bytes / $2)) conv=fsync status=none
   end=$EPOCHREALTIME
   settle "$file"
   ms_between "$start" "$end"
@@ -134,13 +139,13 @@ echo "dbmake: $dbmake"
 echo "scratch: $scratch ($where); best of $runs runs"
 echo "floor: fio, the best of $described"
 echo
-printf '%5s %9s %10s %10s %-10s %12s %10s %12s %10s\n' \
-  maps size dbmake floor '(by)' dbmake/floor dd dd/dbmake 'peak RSS'
+printf '%5s %9s %10s %10s %-10s %12s %10s %12s %10s %12s %10s\n' \
+  maps size dbmake floor '(by)' dbmake/floor 'dd 1M' 'dd1M/dbmake' 'dd 1K' 'dd1K/dbmake' 'peak RSS'
 
 all_met=1
 for maps in "${sizes[@]}"; do
   rss_kib=$(dbmake_rss_kib "$maps")
-  best_db= best_floor= floor_by= best_dd=
+  best_db='' best_floor='' floor_by='' best_dd='' best_dd_1m=''
   for ((run = 1; run <= runs; run++)); do
     best_db=$(best_of "$(dbmake_once "$maps")" "$best_db")
     for engine_choice in "${engines[@]}"; do
@@ -149,23 +154,25 @@ for maps in "${sizes[@]}"; do
       [ -n "$ms" ] || continue
       if [ "$(best_of "$ms" "$best_floor")" = "$ms" ]; then best_floor=$ms floor_by=$engine; fi
     done
-    best_dd=$(best_of "$(dd_once "$maps")" "$best_dd")
+    best_dd_1m=$(best_of "$(dd_once "$maps" 1048576)" "$best_dd_1m")
+    best_dd=$(best_of "$(dd_once "$maps" 1024)" "$best_dd")
   done
   [ -n "$best_floor" ] || { echo "fio could not run a single job here" >&2; exit 2; }
   awk -v m="$maps" -v judged="$judged_maps" -v d="$best_db" -v f="$best_floor" -v by="$floor_by" \
-      -v n="$best_dd" -v r="$rss_kib" '
+      -v m1="$best_dd_1m" -v n="$best_dd" -v r="$rss_kib" '
     function verdict(met) { return m != judged ? "" : met ? "ok" : "MISS" }
     BEGIN {
       if (f < 1) f = 1
-      slower = d / f; faster = n / d; rss = r / 1024
-      printf "%5d %5d MiB %7.1f ms %7.0f ms %-10s %6.2fx %-4s %7.0f ms %6.1fx %-4s %5.1f MiB %s\n",
+      slower = d / f; faster = n / d; fair = m1 / d; rss = r / 1024
+      printf "%5d %5d MiB %7.1f ms %7.0f ms %-10s %6.2fx %-4s %7.0f ms %11.1fx %7.0f ms %6.1fx %-4s %5.1f MiB %s\n",
         m, m / 2, d, f, "(" by ")", slower, verdict(slower <= 1.5),
-        n, faster, verdict(faster >= 50), rss, verdict(rss < 16)
+        m1, fair, n, faster, verdict(faster >= 50), rss, verdict(rss < 16)
       exit (m != judged || (slower <= 1.5 && faster >= 50 && rss < 16)) ? 0 : 1
     }' || all_met=0
 done
 
 echo
 echo "targets, at $judged_maps maps: dbmake/floor <= 1.5 (the device's floor for the same durable work),"
-echo "    dd/dbmake >= 50 (a naive 1024-byte dd with fsync), peak RSS < 16 MiB (flat memory)"
+echo "    dd1K/dbmake >= 50 (a naive 1024-byte dd with fsync), peak RSS < 16 MiB (flat memory);"
+echo "    dd1M/dbmake, against the dd a user would pick, is shown with no target"
 if [ "$all_met" -eq 1 ]; then echo "all targets met"; else echo "a target was MISSED"; exit 1; fi

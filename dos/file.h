@@ -71,6 +71,12 @@ io_result dos_seek(dos_handle handle, std::int32_t offset);
 // Reads up to buffer.size() bytes at the current position.
 io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer);
 
+// Reads up to buffer.size() bytes from byte `offset` on, whatever the
+// position: one system call (POSIX pread) when the host hands them over at
+// once. A short count means the file ends there. The position afterwards is
+// not to be relied on (Win32 moves it past the bytes read).
+io_result dos_read_at(dos_handle handle, std::int64_t offset, std::span<std::uint8_t> buffer);
+
 // Writes buffer.size() bytes at the current position; a full disk gives a
 // short count.
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer);
@@ -133,3 +139,21 @@ dos_error dos_set_length(dos_handle handle, std::int64_t length);
 // write_fault when the disk is full; the file's length may then have
 // changed, and the caller restores it.
 dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t length);
+
+// A stretch of a file that holds data, bytes [start, end).
+struct data_extent {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  dos_error error = dos_error::none;
+};
+
+// The first stretch of data at or after `from` (SEEK_DATA, SEEK_HOLE),
+// cut at `end`; an empty one at `end` when only a hole is left. A
+// hole, never written or reserved unwritten, reads as zeros. Where the file
+// system tells no holes, the rest of the file up to `end` is data. The
+// position afterwards is not to be relied on.
+data_extent dos_next_data(dos_handle handle, std::int64_t from, std::int64_t end);
+
+// The reads that follow skip about the file: the host reads ahead nothing
+// beyond what each asks (POSIX_FADV_RANDOM). A hint only; nothing refuses it.
+void dos_expect_scattered_reads(dos_handle handle);

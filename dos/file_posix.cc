@@ -229,6 +229,23 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
 }
 
+io_result dos_read_at(dos_handle handle, std::int64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = pread(fd_of(handle), buffer.data() + done, buffer.size() - done,
+                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (done == 0) return failed(errno);
+      refusal_from_errno(errno);
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return io_result{static_cast<std::int64_t>(done), dos_error::none};
+}
+
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -354,6 +371,23 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   if (fallocate(fd_of(handle), 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return dos_error::none;
   return refusal_from_errno(errno);
 }
+
+data_extent dos_next_data(dos_handle handle, std::int64_t from, std::int64_t end) {
+  const int fd = fd_of(handle);
+  const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+  if (data < 0) {
+    if (errno == ENXIO) return data_extent{end, end, dos_error::none};  // a hole to the end
+    // A host that cannot tell holes: all of it is data.
+    if (errno == EINVAL || errno == EOPNOTSUPP) return data_extent{from, end, dos_error::none};
+    return data_extent{from, from, refusal_from_errno(errno)};
+  }
+  if (data >= end) return data_extent{end, end, dos_error::none};
+  const off_t hole = lseek(fd, data, SEEK_HOLE);
+  if (hole < 0) return data_extent{from, from, refusal_from_errno(errno)};
+  return data_extent{data, std::min<std::int64_t>(hole, end), dos_error::none};
+}
+
+void dos_expect_scattered_reads(dos_handle handle) { posix_fadvise(fd_of(handle), 0, 0, POSIX_FADV_RANDOM); }
 
 void use_hidden_names_for_unnamed_files(bool hidden) { no_unnamed_files = hidden; }
 

@@ -109,6 +109,36 @@ TEST(dos_create_new, does_not_follow_a_dangling_link) {
   EXPECT_FALSE(read_file(dir / "target.dat").has_value());
 }
 
+// A hole in the middle, which only a host's own calls can make.
+TEST(dos_next_data, finds_the_data_between_holes) {
+  scratch_dir dir;
+  constexpr off_t mib = 1 << 20;
+  const int fd = open((dir / "f").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(1, pwrite(fd, "x", 1, mib + 5));
+  ASSERT_EQ(0, ftruncate(fd, 4 * mib));
+  close(fd);
+  const open_result f = dos_open_for_reading(dir / "f");
+  ASSERT_EQ(dos_error::none, f.error);
+  const data_extent first = dos_next_data(f.handle, 0, 4 * mib);
+  ASSERT_EQ(dos_error::none, first.error);
+  // A file system that tells holes gives the block written; one that does not, all of it.
+  EXPECT_LE(first.start, mib + 5);
+  EXPECT_GT(first.end, mib + 5);
+  EXPECT_LE(first.end, 4 * mib);
+  if (first.start > 0) {
+    const data_extent rest = dos_next_data(f.handle, first.end, 4 * mib);  // a hole to the end
+    EXPECT_EQ(4 * mib, rest.start);
+    EXPECT_EQ(4 * mib, rest.end);
+  }
+  const data_extent cut = dos_next_data(f.handle, first.start, first.start + 1);
+  EXPECT_EQ(first.start + 1, cut.end);
+  const data_extent past = dos_next_data(f.handle, 5 * mib, 6 * mib);
+  EXPECT_EQ(past.start, past.end);
+  dos_expect_scattered_reads(f.handle);
+  dos_close(f.handle);
+}
+
 TEST(dos_write, a_size_limit_is_a_short_count) {
   scratch_dir dir;
   const open_result made = dos_create_new(dir / "FULL.DAT");

@@ -4,6 +4,7 @@
 // standard devices; each number stands for a Win32 HANDLE in a small table.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -198,6 +199,28 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   return io_result{static_cast<std::int64_t>(done), dos_error::none};
 }
 
+io_result dos_read_at(dos_handle handle, std::int64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const auto at = static_cast<std::uint64_t>(offset) + done;
+    OVERLAPPED from{};
+    from.Offset = static_cast<DWORD>(at & MAXDWORD);
+    from.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, MAXDWORD));
+    if (ReadFile(host_of(handle), buffer.data() + done, asked, &got, &from) == 0) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;  // a synchronous read at an offset past the end
+      if (done == 0) return io_result{-1, refusal_from_win32(code)};
+      refusal_from_win32(code);
+      break;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return io_result{static_cast<std::int64_t>(done), dos_error::none};
+}
+
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   std::size_t done = 0;
   while (done < buffer.size()) {
@@ -374,3 +397,13 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   if (!set_end_of_file(host, end)) return last_refusal();
   return dos_error::none;
 }
+
+// The files these programs make are never sparse; one that is reads its
+// holes as zeros all the same.
+data_extent dos_next_data(dos_handle, std::int64_t from, std::int64_t end) {
+  return data_extent{from, end, dos_error::none};
+}
+
+// Windows takes random access as a flag of the open (FILE_FLAG_RANDOM_ACCESS),
+// not afterwards: nothing to ask here.
+void dos_expect_scattered_reads(dos_handle) {}

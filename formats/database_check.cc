@@ -1,6 +1,7 @@
 #include "formats/database_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -11,6 +12,33 @@ void add(std::vector<layout_problem>& problems, std::string_view name, problem_p
 }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
+
+// A comparison with a zero block is the fastest portable test we measured,
+// several times a byte-by-byte search and ahead of OR-ing 64-bit words.
+constexpr block_image zero_block{};
+
+bool all_zero(const_block_span block) { return std::memcmp(block.data(), zero_block.data(), block_size) == 0; }
+
+// The zero entries of a type table, eight at a time, as plain talvoinfo
+// counts them in every map block. Adding 0x7F to a byte's low seven bits
+// carries into its top bit unless they are all clear, and never into the
+// next byte; so the top bit of ~(sum | word | 0x7F...) is set exactly for a
+// zero byte. Each byte of `lanes` counts at most 64 of them; the lanes are
+// then added in pairs, and the four pairs summed in the top 16 bits by one
+// multiplication.
+std::uint16_t zero_entries(std::span<const std::uint8_t, type_table_entries> table) {
+  static_assert(free_block_type == 0 && type_table_entries / sizeof(std::uint64_t) < 256);
+  constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7F;
+  std::uint64_t lanes = 0;
+  for (std::size_t i = 0; i < table.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, table.data() + i, sizeof word);
+    lanes += ~(((word & low_bits) + low_bits) | word | low_bits) >> 7;
+  }
+  constexpr std::uint64_t even_bytes = 0x00FF'00FF'00FF'00FF;
+  const std::uint64_t pairs = (lanes & even_bytes) + ((lanes >> 8) & even_bytes);
+  return static_cast<std::uint16_t>((pairs * 0x0001'0001'0001'0001) >> 48);
+}
 
 void check_group_start(const map_block_state& s, std::int64_t blocks, std::uint16_t map_count,
                        std::vector<layout_problem>& problems) {
@@ -47,8 +75,7 @@ map_block_state map_block_state_of(const_block_span block, std::int32_t number) 
   s.table_type = block[type_table_offset];
   s.own_type = block[own_type_offset];
   s.free_count = free_count_of(block);
-  const auto table = block.subspan(type_table_offset, type_table_entries);
-  s.free_entries = static_cast<std::uint16_t>(std::count(table.begin(), table.end(), free_block_type));
+  s.free_entries = zero_entries(block.subspan<type_table_offset, type_table_entries>());
   return s;
 }
 
@@ -145,8 +172,15 @@ void scan_free_blocks(free_block_scan& scan, std::span<const std::uint8_t> block
       continue;
     }
     if (!scan.table_known || scan.table[entry] != free_block_type) continue;
-    if (std::any_of(block.begin(), block.end(), [](std::uint8_t b) { return b != 0; }))
+    if (!all_zero(block))
       add(problems, problem_free_block_not_zero, problem_place::block, n,
           "its type table calls it free, but it is not zero");
   }
+}
+
+void scan_zero_blocks(free_block_scan& scan, std::int32_t first, std::int32_t count) {
+  if (count <= 0) return;
+  const std::int32_t last = first + count - 1;
+  // A group that starts among them starts with no map block.
+  if (first % blocks_per_group == 0 || first / blocks_per_group != last / blocks_per_group) scan.table_known = false;
 }

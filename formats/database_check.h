@@ -17,7 +17,8 @@
 // 0, block 1 and the first block of every group, so that a 2 GiB file is
 // checked by reading 4097 blocks. Whether the blocks that type tables call
 // free are all zero needs every block: scan_free_blocks takes them in file
-// order, in chunks of any size.
+// order, in chunks of any size, and scan_zero_blocks the runs a reader knows
+// to be zero without reading them (the holes of a file).
 #pragma once
 
 #include <array>
@@ -106,3 +107,8 @@ struct free_block_scan {
 // must be zero.
 void scan_free_blocks(free_block_scan& scan, std::span<const std::uint8_t> blocks, std::int32_t first,
                       std::vector<layout_problem>& problems);
+
+// Takes `count` blocks from block `first` on, in their place in file order,
+// that are known to hold only zeros: none is a problem, and a group that
+// starts among them has no type table.
+void scan_zero_blocks(free_block_scan& scan, std::int32_t first, std::int32_t count);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,54 @@ TEST(database_check, free_blocks_must_be_zero_whatever_the_chunks) {
       scan_free_blocks(scan, std::span(f).subspan(at, std::min(chunk, f.size() - at)),
                        static_cast<std::int32_t>(at / block_size), problems);
     EXPECT_EQ("free_block_not_zero@block 5 free_block_not_zero@block 600 ", names_of(problems)) << chunk;
+  }
+}
+
+TEST(database_check, free_entries_count_every_zero_of_the_table_whatever_the_bytes_beside_it) {
+  block_image block{};
+  for (std::size_t i = 0; i < type_table_entries; ++i)  // zeros beside 0x80, 0x7F, 0xFF, 0x01 in every lane
+    block[i] = std::array<std::uint8_t, 7>{0, 0x80, 0, 0x7F, 0xFF, 0x01, 0}[(i * 5 + i / 8) % 7];
+  block[type_table_entries] = 0;  // past the table: never counted
+  const auto expected = std::count(block.begin(), block.begin() + type_table_entries, 0);
+  EXPECT_EQ(expected, map_block_state_of(block, 0).free_entries);
+  std::fill_n(block.begin(), type_table_entries, 0);
+  EXPECT_EQ(type_table_entries, map_block_state_of(block, 0).free_entries);
+  std::fill_n(block.begin(), type_table_entries, 0x80);
+  EXPECT_EQ(0, map_block_state_of(block, 0).free_entries);
+}
+
+TEST(database_check, zero_runs_taken_unread_give_what_reading_them_gives) {
+  // Each zero run stands for a hole a reader skips; a non-zero free block
+  // lies in between, and one group's map block is in a run.
+  bytes f = new_database(4);
+  f[700 * block_size + 5] = 3;                                // free, in group 1, data
+  f[1900 * block_size + 1] = 3;                               // free, in group 3, data
+  std::fill_n(f.begin() + 1024 * block_size, block_size, 0);  // group 2's map block: zero
+  f[1100 * block_size] = 8;                                   // group 2's blocks are not checked
+  struct run {
+    std::int32_t first, count;
+  };
+  for (const std::vector<run>& holes :
+       {std::vector<run>{{2, 510}, {513, 100}}, std::vector<run>{{600, 50}, {1000, 100}},  // a group start among them
+        std::vector<run>{{1024, 1}}, std::vector<run>{{1901, 147}}}) {
+    free_block_scan scan;
+    std::vector<layout_problem> problems;
+    std::int32_t at = 0;
+    const auto read_to = [&](std::int32_t end) {
+      scan_free_blocks(scan,
+                       std::span(f).subspan(static_cast<std::size_t>(at) * block_size,
+                                            static_cast<std::size_t>(end - at) * block_size),
+                       at, problems);
+    };
+    for (const run& h : holes) {
+      for (std::int32_t n = h.first; n < h.first + h.count; ++n)
+        ASSERT_TRUE(std::all_of(block_in(f, n).begin(), block_in(f, n).end(), [](std::uint8_t b) { return b == 0; }));
+      read_to(h.first);
+      scan_zero_blocks(scan, h.first, h.count);
+      at = h.first + h.count;
+    }
+    read_to(static_cast<std::int32_t>(f.size() / block_size));
+    EXPECT_EQ("free_block_not_zero@block 700 free_block_not_zero@block 1900 ", names_of(problems)) << holes[0].first;
   }
 }
 

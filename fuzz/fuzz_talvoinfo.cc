@@ -1,13 +1,15 @@
 // talvoinfo on a fuzzed file: a sound database, library or executable with
 // fuzzed bytes patched in, or raw bytes; with and without --json and
-// --verify-free. It must never write, must close what it opens, and its exit
-// status must agree with the shared checks. With the flags' high bit, an
-// operation is refused or cut short, or another run holds the file: status
-// 2 then comes with a reason, as every status 2 must.
+// --verify-free, whose holes are told in units of 4 KiB or of a block. It
+// must never write, must close what it opens, and its exit status must agree
+// with the shared checks. With the flags' high bit, an operation is refused
+// or cut short, or another run holds the file: status 2 then comes with a
+// reason, as every status 2 must.
 //
 // Input: flags, patch offset, patch length, then the patch (or the raw
 // bytes); with the high bit, then what happens (0 held, 1 refused, 2 cut
-// short, 3 held and refused), where and the error.
+// short, 3 held and refused), where and the error; last, whether holes are
+// told by the block (the low bit).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,17 @@ bool checks_pass(const bytes& file) {
       .empty();
 }
 
+// Every block of a database that its type table calls free is zero, read
+// from the whole image in memory, holes and all.
+bool free_blocks_zero(const bytes& file) {
+  const std::span<const std::uint8_t> all(file);
+  if (file.size() < block_size || !is_map_block(const_block_span(all.first(block_size)))) return true;
+  free_block_scan scan;
+  std::vector<layout_problem> problems;
+  scan_free_blocks(scan, all.first(static_cast<std::size_t>(whole_blocks_of(all.size())) * block_size), 0, problems);
+  return problems.empty();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake_dos::add_file(name, file, (flags & 0x08) != 0);
   if (troubled && (what == 0 || what == 3)) fake_dos::hold_lock(name);
   if (troubled && what != 0) inject(fuzz_fault{what == 2 ? 2u : 1u, fault.at, fault.error});
+  if ((in.byte() & 1) != 0) fake_dos::set_hole_unit(block_size);  // holes of one block, not of 4 KiB
   std::vector<std::string_view> arguments;
   if ((flags & 0x10) != 0) arguments.push_back("--json");
   const bool verify = (flags & 0x20) != 0;
@@ -108,5 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (troubled) return 0;                                       // a refusal may change what is found
   if (code != exit_trouble && !verify) FUZZ_CHECK((code == exit_sound) == checks_pass(file));
   if (code == exit_sound) FUZZ_CHECK(checks_pass(file));
+  // Skipping what the file system calls holes gives the verdict reading every byte gives.
+  if (code != exit_trouble && verify) FUZZ_CHECK((code == exit_sound) == (checks_pass(file) && free_blocks_zero(file)));
   return 0;
 }

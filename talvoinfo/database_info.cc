@@ -1,6 +1,10 @@
 #include "talvoinfo/database_info.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,14 @@ namespace {
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
 constexpr std::string_view problem_rollback_unreadable = "rollback_record_unreadable";
 constexpr std::size_t scan_chunk = 1024 * 1024;
+// The host copies into a buffer that starts on a page faster than into one
+// that does not: by a quarter on some machines, several times on others.
+constexpr std::size_t page_bytes = 4096;
+// How many stretches of data are found before any of them is read: found
+// first, so that reading cannot bring holes into the cache, where the host
+// would count them as data; a batch at a time, so that a file in many
+// pieces needs no more memory.
+constexpr std::size_t extent_batch = 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
 enum class rollback_state : std::uint8_t { none, unfinished, in_progress, torn, unreadable };
@@ -34,8 +46,9 @@ struct look_state {
 };
 
 look_state look;
-// The buffer --verify-free reads into, kept from one file to the next.
-std::vector<std::uint8_t> chunk;
+// What --verify-free reads into, and where it reads, kept from one file to the next.
+alignas(page_bytes) std::array<std::uint8_t, scan_chunk> chunk;
+std::array<data_extent, extent_batch> extents;
 
 bool read_failed(std::int64_t at, bool refused) {
   look.failed_at = at;
@@ -63,7 +76,7 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
   const std::int32_t starts = group_starts_in(length);
   look.facts.group_starts.reserve(static_cast<std::size_t>(starts));
   if (starts > 0) look.facts.group_starts.push_back(map_block_state_of(first, first_map_block));
-  block_image block{};
+  alignas(page_bytes) block_image block{};
   for (std::int32_t g = 1; g < starts; ++g) {
     const std::int32_t n = g * blocks_per_group;
     if (!read_block(file, n, block)) return false;
@@ -72,20 +85,66 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
   return true;
 }
 
-// Every block that a type table calls free must be zero.
-bool verify_free_blocks(dos_handle file, std::int64_t length) {
-  chunk.resize(scan_chunk);
-  const std::int64_t blocks = whole_blocks_of(length);
-  if (dos_seek(file, 0).error != dos_error::none) return read_failed(0, true);
-  free_block_scan scan;
-  for (std::int64_t n = 0; n < blocks;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(blocks - n, scan_chunk / block_size));
-    const auto got = read_on(file, std::span(chunk).first(want * block_size));
-    if (!got || *got != want * block_size)
-      return read_failed(n * block_bytes + static_cast<std::int64_t>(got.value_or(0)), !got);
-    scan_free_blocks(scan, std::span(chunk).first(*got), static_cast<std::int32_t>(n), look.problems);
-    n += static_cast<std::int64_t>(want);
+std::int32_t block_of(std::int64_t offset) { return static_cast<std::int32_t>(offset / block_bytes); }
+
+// The stretches of data from `from` on and before `end`, widened to whole
+// blocks, as many as a batch holds; none when only a hole is left.
+std::optional<std::span<const data_extent>> find_data(dos_handle file, std::int64_t from, std::int64_t end) {
+  std::size_t found = 0;
+  while (found < extents.size() && from < end) {
+    const data_extent data = dos_next_data(file, from, end);
+    if (data.error != dos_error::none) {
+      read_failed(from, true);
+      return std::nullopt;
+    }
+    if (data.start >= data.end) break;
+    const std::int64_t start = data.start / block_bytes * block_bytes;
+    const std::int64_t stop = std::min(end, (data.end + block_bytes - 1) / block_bytes * block_bytes);
+    if (found > 0 && start <= extents[found - 1].end)
+      extents[found - 1].end = stop;
+    else
+      extents[found++] = data_extent{start, stop, dos_error::none};
+    from = stop;
   }
+  return std::span<const data_extent>(extents).first(found);
+}
+
+// Reads whole blocks [from, to) a chunk at a time and checks them.
+bool scan_data(dos_handle file, std::int64_t from, std::int64_t to, free_block_scan& scan) {
+  while (from < to) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, scan_chunk));
+    const auto got = read_at(file, from, std::span(chunk).first(want));
+    if (!got || *got != want) return read_failed(from + static_cast<std::int64_t>(got.value_or(0)), !got);
+    scan_free_blocks(scan, std::span(chunk).first(want), block_of(from), look.problems);
+    from += static_cast<std::int64_t>(want);
+  }
+  return true;
+}
+
+// Every block that a type table calls free must be zero. Only what the
+// host calls data is read: a hole reads as zeros, so no free block in it is
+// at fault, and a group that starts in one has no type table.
+bool verify_free_blocks(dos_handle file, std::int64_t length) {
+  const std::int64_t end = whole_blocks_of(length) * block_bytes;
+  free_block_scan scan;
+  std::int64_t done = 0;
+  bool scattered = false;
+  for (bool more = true; more && done < end;) {
+    const auto found = find_data(file, done, end);
+    if (!found) return false;
+    // A file that is data from end to end is read straight through, read-ahead and all.
+    if (!scattered && !found->empty() && (found->front().start != 0 || found->front().end != end)) {
+      dos_expect_scattered_reads(file);
+      scattered = true;
+    }
+    for (const data_extent& data : *found) {
+      scan_zero_blocks(scan, block_of(done), block_of(data.start) - block_of(done));
+      if (!scan_data(file, data.start, data.end, scan)) return false;
+      done = data.end;
+    }
+    more = found->size() == extents.size();  // a short batch ends at the end or in the last hole
+  }
+  scan_zero_blocks(scan, block_of(done), block_of(end) - block_of(done));
   return true;
 }
 
@@ -141,12 +200,25 @@ std::int64_t tenths_in_use(const database_usage& usage) {
   return (usage.in_use * tenths_per_whole + total / 2) / total;
 }
 
+void append_number(std::string& text, std::int64_t n) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.begin(), digits.end(), n).ptr;
+  text.append(digits.begin(), end);
+}
+
 void emit_groups() {
   const database_usage usage = usage_of(look.facts);
   emit_begin_list("groups", "groups", usage.groups);
+  // One line for each of up to 4096 groups: built in one buffer, not from
+  // temporaries, as this is most of what a look at a large database costs.
+  std::string line;
   for (const map_block_state& s : look.facts.group_starts) {
     if (!holds_map_block(s)) continue;
-    emit_begin_item("map block " + std::to_string(s.block) + ": free count " + std::to_string(s.free_count));
+    line.assign("map block ");
+    append_number(line, s.block);
+    line.append(": free count ");
+    append_number(line, s.free_count);
+    emit_begin_item(line);
     emit_number("map_block", "", s.block);
     emit_number("free_count", "", s.free_count);
     emit_number("free_entries", "", s.free_entries);
@@ -201,9 +273,12 @@ void emit_rollback() {
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
                            std::span<const std::uint8_t> head, bool verify_free, bool in_use) {
   look = {};
-  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
-  look.problems = check_database(look.facts);
+  // Reading every block first leaves the map blocks in the cache for
+  // read_facts, rather than fetching them one by one from the disk first.
   if (verify_free && !verify_free_blocks(file, length)) return unreadable_at(path, look.failed_at, look.read_refused);
+  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
+  const std::vector<layout_problem> layout = check_database(look.facts);
+  look.problems.insert(look.problems.begin(), layout.begin(), layout.end());
   read_rollback(path);
   // A run that began after the file was opened holds the lock as long as
   // its record is there, so it is asked again once the record is read.

@@ -2,7 +2,8 @@
 // expansion's rollback record beside it, and every problem its checks find.
 // Takes block 0 and block 1 from the bytes already read to recognise the
 // file and reads the first block of every later group; with verify_free,
-// every block, in order, a megabyte at a time.
+// every block the host holds data in, in order, a megabyte at a time (a
+// hole reads as zeros, so it is not read).
 #pragma once
 
 #include <cstdint>

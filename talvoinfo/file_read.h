@@ -1,5 +1,5 @@
 // Reading the file being looked at: never written, only read at absolute
-// positions within 32-bit offsets.
+// positions, each read one positioned read of the host's.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,9 @@
 namespace talvoinfo {
 
 // Reads up to buffer.size() bytes from `offset` on, as many as the file
-// holds there; nothing when a seek or a read is refused (the layer keeps
-// the host's reason for dos_report_last_error).
-std::optional<std::size_t> read_at(dos_handle file, std::int32_t offset, std::span<std::uint8_t> buffer);
-
-// Reads on from the current position, as read_at does.
-std::optional<std::size_t> read_on(dos_handle file, std::span<std::uint8_t> buffer);
+// holds there; nothing when a read is refused (the layer keeps the host's
+// reason for dos_report_last_error).
+std::optional<std::size_t> read_at(dos_handle file, std::int64_t offset, std::span<std::uint8_t> buffer);
 
 // Whether another run holds a lock on the file that keeps writers off, as
 // dbmake and cfgtalvo do while at work on it. Asking leaves no lock; a host

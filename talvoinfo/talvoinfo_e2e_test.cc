@@ -1,5 +1,6 @@
 // The talvoinfo binary on files the real programs made, in a scratch
 // directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +125,46 @@ TEST(talvoinfo_e2e, a_dbmake_at_work_is_told_as_a_run_in_progress_with_status_2)
     ASSERT_NE(0, stat(record.c_str(), &st));
   }
   EXPECT_TRUE(caught) << "no expansion was caught with its record made";
+}
+
+namespace {
+
+// Writes one byte at `offset`, flushed or left in the page cache.
+void poke(const std::string& path, off_t offset, std::uint8_t byte, bool flushed) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(1, pwrite(fd, &byte, 1, offset));
+  if (flushed) {
+    ASSERT_EQ(0, fsync(fd));
+  }
+  close(fd);
+}
+
+}  // namespace
+
+TEST(talvoinfo_e2e, verify_free_finds_the_same_in_a_reserved_file_as_in_one_written_through) {
+  // dbmake reserves the space unwritten: a file system that tells holes
+  // calls all of it a hole but the map blocks. A byte written into a free
+  // block makes a stretch of data among the holes, on disk or in the cache.
+  scratch_dir reserved;
+  scratch_dir written;
+  ASSERT_EQ(0, run_program("dbmake", "4\n", in(reserved)).exit_code);
+  const std::string path = reserved / "database.dat";
+  poke(path, 1500 * 1024 + 17, 0x55, true);
+  poke(path, 1900 * 1024 + 1023, 0x01, false);
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_LE(0, fd);
+  const off_t first_hole = lseek(fd, 0, SEEK_HOLE);
+  close(fd);
+  const looked sparse = talvoinfo(reserved, {"--verify-free", "database.dat"});
+
+  write_file(written / "database.dat", *read_file(path));  // every byte written: no hole
+  const looked dense = talvoinfo(written, {"--verify-free", "database.dat"});
+  EXPECT_EQ(1, sparse.run.exit_code) << sparse.errors;
+  EXPECT_TRUE(same_bytes(dense.run.output, sparse.run.output)) << "the first hole at " << first_hole;
+  for (const char* line : {"  problem: block 1500: its type table calls it free, but it is not zero",
+                           "  problem: block 1900: its type table calls it free, but it is not zero"})
+    EXPECT_TRUE(has_line(sparse.run.output, line)) << line << "\n" << sparse.run.output;
 }
 
 TEST(talvoinfo_e2e, help_and_version_as_for_a_linux_tool) {

@@ -259,14 +259,57 @@ TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
   EXPECT_EQ(0u, fake_dos::open_handles());
 }
 
+std::int64_t bytes_read() {
+  std::int64_t bytes = 0;
+  for (const auto& r : fake_dos::trace())
+    if (r.kind == fake_dos::op::read_at) bytes += r.count;
+  return bytes;
+}
+
 TEST_F(talvoinfo_run, only_map_blocks_and_block_1_are_read_without_verify_free) {
   fake_dos::add_file("database.dat", new_database(8));
   EXPECT_EQ(exit_sound, run({"database.dat"}).code);
-  std::int64_t bytes_read = 0;
-  for (const auto& r : fake_dos::trace())
-    if (r.kind == fake_dos::op::read) bytes_read += r.count;
-  // The first look (three blocks, block 0 and 1 among them), then the seven later map blocks.
-  EXPECT_EQ(std::int64_t{3 + 7} * 1024, bytes_read);
+  // The first look (three blocks, block 0 and 1 among them), then the seven
+  // later map blocks, each in one positioned read.
+  EXPECT_EQ(std::int64_t{3 + 7} * 1024, bytes_read());
+  EXPECT_EQ(1u + 7u, fake_dos::count_of(fake_dos::op::read_at));
+  EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::read) + fake_dos::count_of(fake_dos::op::seek));
+}
+
+TEST_F(talvoinfo_run, verify_free_reads_no_hole) {
+  fake_dos::add_file("database.dat", new_database(8));
+  EXPECT_EQ(exit_sound, run({"--verify-free", "database.dat"}).code);
+  // Besides the map blocks as above, the 4 KiB that holds each map block.
+  EXPECT_EQ(std::int64_t{3 + 7} * 1024 + 8 * 4096, bytes_read());
+}
+
+TEST_F(talvoinfo_run, verify_free_gives_one_verdict_whatever_holes_the_file_system_tells) {
+  bytes f = new_database(8);
+  f[513 * block_size + 1] = 1;               // beside a map block, in its stretch of data
+  f[1500 * block_size + 17] = 0x55;          // alone among holes
+  f[(8 * 512 - 1) * block_size + 1023] = 2;  // the last block
+  zero_block(f, 2048);                       // a map block that reads as a hole:
+  f[2100 * block_size] = 7;                  // its group's blocks are not checked
+  for (std::size_t n = 2561; n < 4000; n += 2) f[n * block_size + n % block_size] = 3;  // over a thousand stretches
+  fake_dos::add_file("database.dat", f);
+  fake_dos::set_hole_unit(0);
+  const outcome whole = run({"--verify-free", "database.dat"});
+  EXPECT_EQ(exit_problems, whole.code);
+  for (const char* line : {"  problem: block 513: its type table calls it free, but it is not zero\n",
+                           "  problem: block 1500: its type table calls it free, but it is not zero\n",
+                           "  problem: block 4095: its type table calls it free, but it is not zero\n",
+                           "  problem: block 3999: its type table calls it free, but it is not zero\n"})
+    EXPECT_NE(std::string::npos, whole.output.find(line)) << line;
+  EXPECT_EQ(std::string::npos, whole.output.find("block 2100")) << whole.output;
+  for (const std::size_t unit : {512, 1024, 4096, 65536}) {
+    fake_dos::reset();
+    fake_dos::add_file("database.dat", f);
+    fake_dos::set_hole_unit(unit);
+    const outcome o = run({"--verify-free", "database.dat"});
+    EXPECT_EQ(whole.code, o.code) << unit;
+    EXPECT_TRUE(same_bytes(whole.output, o.output)) << unit;
+    EXPECT_GT(std::int64_t{8} * 512 * 1024, bytes_read()) << unit;  // holes were skipped
+  }
 }
 
 TEST_F(talvoinfo_run, verify_free_finds_a_free_block_that_is_not_zero) {
@@ -502,31 +545,44 @@ TEST_F(talvoinfo_run, an_executable_or_library_held_by_a_run_is_in_use_too) {
 }
 
 TEST_F(talvoinfo_run, a_read_refused_in_the_middle_of_a_file_is_told_with_its_place) {
-  // The reads of a clean look: the first 3 KiB, then one per later map
-  // block (19 here), then with --verify-free a megabyte at a time.
+  // The reads of a clean look: the first 3 KiB, then with --verify-free the
+  // stretches of data (the 4 KiB that holds each map block, here), then one
+  // read per later map block (19 here).
   struct row {
     const char* what;
     std::vector<std::string_view> arguments;
-    std::size_t read;  // the read refused, counted from 0
+    fake_dos::op kind;
+    std::size_t n;  // the one of its kind refused, counted from 0
     std::string error;
   };
   const row rows[] = {
-      {"the first look", {"database.dat"}, 0, "talvoinfo: database.dat: cannot be read at byte 0: Access denied\n"},
+      {"the first look",
+       {"database.dat"},
+       fake_dos::op::read_at,
+       0,
+       "talvoinfo: database.dat: cannot be read at byte 0: Access denied\n"},
       {"a later map block",
        {"database.dat"},
+       fake_dos::op::read_at,
        15,
        "talvoinfo: database.dat: cannot be read at byte 7864320: Access denied\n"},
+      {"finding the data",
+       {"--verify-free", "database.dat"},
+       fake_dos::op::find_data,
+       1,
+       "talvoinfo: database.dat: cannot be read at byte 4096: Access denied\n"},
       {"a free block checked",
        {"--verify-free", "database.dat"},
-       22,
-       "talvoinfo: database.dat: cannot be read at byte 2097152: Access denied\n"},
+       fake_dos::op::read_at,
+       3,
+       "talvoinfo: database.dat: cannot be read at byte 1048576: Access denied\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fake_dos::reset();
     fake_dos::add_file("database.dat", new_database(20));
     run(r.arguments);
-    const std::size_t at = fake_dos::nth(fake_dos::op::read, r.read).value();
+    const std::size_t at = fake_dos::nth(r.kind, r.n).value();
     fake_dos::reset();
     fake_dos::add_file("database.dat", new_database(20));
     fake_dos::inject(at, fake_dos::fault::refuse, dos_error::access_denied);
@@ -534,5 +590,6 @@ TEST_F(talvoinfo_run, a_read_refused_in_the_middle_of_a_file_is_told_with_its_pl
     EXPECT_EQ(exit_trouble, o.code);
     EXPECT_EQ("", o.output);
     EXPECT_EQ(r.error, o.errors);
+    EXPECT_EQ(0u, fake_dos::open_handles());
   }
 }

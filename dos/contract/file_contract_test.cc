@@ -255,3 +255,62 @@ TEST_F(file_contract, a_length_past_2_gib_is_told_whole) {
   EXPECT_EQ(size, dos_file_length(big.handle).count);
   dos_close(big.handle);
 }
+
+TEST_F(file_contract, a_positioned_read_takes_the_bytes_at_its_offset_whatever_came_before) {
+  contract::put_file("F.DAT", "abcdefgh");
+  const open_result f = dos_open_for_reading(contract::path_of("F.DAT"));
+  ASSERT_EQ(dos_error::none, f.error);
+  const auto read_at = [&](std::int64_t offset, std::size_t size) {
+    std::vector<std::uint8_t> buffer(size);
+    const io_result got = dos_read_at(f.handle, offset, buffer);
+    if (got.count < 0) return std::string("(refused)");
+    buffer.resize(static_cast<std::size_t>(got.count));
+    return as_string(buffer);
+  };
+  EXPECT_EQ("bcde", read_at(1, 4));
+  EXPECT_EQ("gh", read_at(6, 4));  // the file ends
+  EXPECT_EQ("", read_at(100, 4));
+  EXPECT_EQ(5, dos_seek(f.handle, 5).count);
+  EXPECT_EQ("abc", read_at(0, 3));
+  dos_expect_scattered_reads(f.handle);  // a hint: the bytes are the same
+  EXPECT_EQ("defgh", read_at(3, 8));
+  dos_close(f.handle);
+}
+
+namespace {
+
+using span_found = std::array<std::int64_t, 2>;
+
+span_found data_in(dos_handle handle, std::int64_t from, std::int64_t end) {
+  const data_extent data = dos_next_data(handle, from, end);
+  EXPECT_EQ(dos_error::none, data.error);
+  return span_found{data.start, data.end};
+}
+
+}  // namespace
+
+TEST_F(file_contract, data_is_found_where_it_was_written) {
+  contract::put_file("F.DAT", "abcdefgh");
+  const open_result f = dos_open_for_reading(contract::path_of("F.DAT"));
+  ASSERT_EQ(dos_error::none, f.error);
+  EXPECT_EQ((span_found{0, 8}), data_in(f.handle, 0, 8));
+  EXPECT_EQ((span_found{3, 8}), data_in(f.handle, 3, 8));
+  EXPECT_EQ((span_found{0, 5}), data_in(f.handle, 0, 5));  // cut at the end asked
+  dos_close(f.handle);
+}
+
+TEST_F(file_contract, a_hole_is_told_as_one_or_as_data_and_reads_as_zeros) {
+  constexpr long long size = 3LL << 30;
+  if (!contract::put_large_file("BIG.DAT", size)) GTEST_SKIP() << "cannot hold a 3 GiB file";
+  const open_result big = dos_open_for_reading(contract::path_of("BIG.DAT"));
+  ASSERT_EQ(dos_error::none, big.error);
+  constexpr std::int64_t from = 2LL << 30;
+  constexpr std::int64_t end = from + (1 << 20);
+  // A host that tells holes finds no data in one; one that does not calls it all data.
+  const span_found found = data_in(big.handle, from, end);
+  EXPECT_TRUE(found == (span_found{end, end}) || found == (span_found{from, end})) << found[0] << ".." << found[1];
+  std::vector<std::uint8_t> zeros(4096, 0xFF);
+  EXPECT_EQ(4096, dos_read_at(big.handle, from, zeros).count);
+  EXPECT_EQ(std::vector<std::uint8_t>(4096, 0), zeros);
+  dos_close(big.handle);
+}

@@ -43,6 +43,8 @@ enum class op : std::uint8_t {
   length,
   seek,
   read,
+  read_at,
+  find_data,
   write,
   close,
   flush,
@@ -97,6 +99,10 @@ void change_file(std::string_view path, std::size_t offset, const std::vector<st
 void inject(std::size_t k, fault what, dos_error error = dos_error::general_failure);
 // The files together may hold at most `bytes`; writes beyond it are short.
 void set_disk_limit(std::int64_t bytes);
+// The file system tells as a hole every aligned run of `bytes` that holds
+// only zeros, as one that keeps no zero blocks does (4096 until reset); 0:
+// it tells no holes, and every file is data from end to end.
+void set_hole_unit(std::size_t bytes);
 // Whether dos_reserve can reserve space (a file system without it says so).
 void set_reserve_supported(bool supported);
 

@@ -30,6 +30,33 @@ TEST(fake_dos, injects_refusals_short_transfers_and_kills_by_operation_number) {
   EXPECT_EQ(2u, fake_dos::count_of(fake_dos::op::write));
 }
 
+TEST(fake_dos, tells_runs_of_zeros_as_holes_by_its_unit) {
+  fake_dos::reset();
+  std::vector<std::uint8_t> bytes(5 * 4096 + 100, 0);
+  bytes[4096 + 7] = 1;
+  bytes[3 * 4096] = 1;
+  bytes[4 * 4096 + 5] = 1;
+  fake_dos::add_file("F", bytes);
+  const open_result f = dos_open_for_reading("F");
+  const auto extent = [&](std::int64_t from, std::int64_t end) {
+    const data_extent d = dos_next_data(f.handle, from, end);
+    return std::array<std::int64_t, 2>{d.start, d.end};
+  };
+  using pair = std::array<std::int64_t, 2>;
+  EXPECT_EQ((pair{4096, 8192}), extent(0, 1 << 20));
+  EXPECT_EQ((pair{5000, 8192}), extent(5000, 1 << 20));  // from inside the data on
+  EXPECT_EQ((pair{3 * 4096, 5 * 4096}), extent(8192, 1 << 20));
+  EXPECT_EQ((pair{3 * 4096, 3 * 4096 + 10}), extent(8192, 3 * 4096 + 10));
+  EXPECT_EQ((pair{1 << 20, 1 << 20}), extent(5 * 4096, 1 << 20));  // the tail is zeros: a hole
+  fake_dos::set_hole_unit(0);
+  EXPECT_EQ((pair{0, 5 * 4096 + 100}), extent(0, 1 << 20));
+  std::array<std::uint8_t, 4> in{};
+  EXPECT_EQ(4, dos_read_at(f.handle, 4096 + 6, in).count);
+  EXPECT_EQ(1, in[1]);
+  EXPECT_EQ(6u, fake_dos::count_of(fake_dos::op::find_data));
+  EXPECT_EQ(1u, fake_dos::count_of(fake_dos::op::read_at));
+}
+
 TEST(fake_dos, a_disk_limit_makes_writes_short) {
   fake_dos::reset();
   fake_dos::set_disk_limit(1500);

@@ -67,6 +67,7 @@ struct fake_state {
   std::map<std::size_t, injected_fault> faults;
   std::optional<std::int64_t> disk_limit;
   bool reserve_supported = true;
+  std::size_t hole_unit = 4096;
   std::vector<op_record> trace;
 
   bool deferring_breaks = false;

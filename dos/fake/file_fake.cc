@@ -222,6 +222,19 @@ bool lock_overlaps(const open_file& h, std::int64_t offset, std::int64_t length)
   return h.lock_offset < b_end && offset < a_end;
 }
 
+// Whether the unit of the file system's holes that holds byte `at` is all zero.
+bool in_hole(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  const std::size_t unit = state().hole_unit;
+  if (unit == 0) return false;
+  const std::size_t start = at / unit * unit;
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+  return std::all_of(first, first + static_cast<std::ptrdiff_t>(std::min(unit, bytes.size() - start)),
+                     [](std::uint8_t b) { return b == 0; });
+}
+
+// The start of the next unit on from byte `at`.
+std::size_t next_unit(std::size_t at) { return (at / state().hole_unit + 1) * state().hole_unit; }
+
 // Another run, or another handle, holds some of those bytes.
 bool held_elsewhere(dos_handle handle, const open_file& h, std::int64_t offset, std::int64_t length) {
   if (state().inodes[h.inode].locked_elsewhere) return true;
@@ -304,6 +317,8 @@ void change_file(std::string_view path, std::size_t offset, const std::vector<st
 void inject(std::size_t k, fault what, dos_error error) { state().faults[k] = injected_fault{what, error}; }
 
 void set_disk_limit(std::int64_t bytes) { state().disk_limit = bytes; }
+
+void set_hole_unit(std::size_t bytes) { state().hole_unit = bytes; }
 
 void set_reserve_supported(bool supported) { state().reserve_supported = supported; }
 
@@ -485,6 +500,41 @@ io_result dos_read(dos_handle handle, std::span<std::uint8_t> buffer) {
   }
   return io_result{n, dos_error::none};
 }
+
+io_result dos_read_at(dos_handle handle, std::int64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t asked = buffer.size();
+  if (const auto f = begin(op::read_at, static_cast<std::int64_t>(asked))) {
+    if (f->what != fault::short_transfer) return fail(f->error);
+    asked /= 2;
+  }
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return fail(dos_error::invalid_handle);
+  if (offset < 0) return fail(dos_error::invalid_function);
+  const auto& bytes = inode_of(*h).bytes;
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t n = std::clamp<std::int64_t>(size - offset, 0, static_cast<std::int64_t>(asked));
+  if (n > 0) std::memcpy(buffer.data(), bytes.data() + offset, static_cast<std::size_t>(n));
+  finish(dos_error::none);
+  return io_result{n, dos_error::none};
+}
+
+data_extent dos_next_data(dos_handle handle, std::int64_t from, std::int64_t end) {
+  if (const auto f = begin(op::find_data, from)) return data_extent{from, from, finish(f->error)};
+  const open_file* h = find_handle(handle);
+  if (h == nullptr) return data_extent{from, from, finish(dos_error::invalid_handle)};
+  const auto& bytes = inode_of(*h).bytes;
+  const auto stop = static_cast<std::size_t>(std::clamp<std::int64_t>(end, 0, static_cast<std::int64_t>(bytes.size())));
+  auto at = static_cast<std::size_t>(std::max<std::int64_t>(from, 0));
+  while (at < stop && in_hole(bytes, at)) at = next_unit(at);
+  std::size_t data_end = at;
+  while (data_end < stop && !in_hole(bytes, data_end)) data_end = state().hole_unit == 0 ? stop : next_unit(data_end);
+  finish(dos_error::none);
+  if (at >= stop) return data_extent{end, end, dos_error::none};
+  return data_extent{static_cast<std::int64_t>(at), static_cast<std::int64_t>(std::min(data_end, stop)),
+                     dos_error::none};
+}
+
+void dos_expect_scattered_reads(dos_handle) {}
 
 io_result dos_write(dos_handle handle, std::span<const std::uint8_t> buffer) {
   std::size_t asked = buffer.size();
