@@ -174,7 +174,7 @@ TEST(talvoinfo_e2e, help_and_version_as_for_a_linux_tool) {
   EXPECT_NE(std::string::npos, l.run.output.find("--verify-free"));
   l = talvoinfo(dir, {"--version"});
   EXPECT_EQ(0, l.run.exit_code);
-  EXPECT_TRUE(l.run.output.starts_with("talvoinfo (talvo-utilities) 1.")) << l.run.output;
+  EXPECT_TRUE(l.run.output.starts_with("talvoinfo (TALVO file utilities) 1.")) << l.run.output;
   l = talvoinfo(dir, {});
   EXPECT_EQ(2, l.run.exit_code);
   EXPECT_EQ("", l.run.output);
