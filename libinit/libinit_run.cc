@@ -14,10 +14,10 @@
 #include "dos/process.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
+#include "dos/step.h"
 #include "formats/library_check.h"
 #include "formats/unfinished_record.h"
 #include "libinit/library_blocks.h"
-#include "libinit/step.h"
 
 using namespace std::string_view_literals;
 
