@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "dbmake/allocation.h"
-#include "dbmake/count.h"
-#include "dbmake/db_block_io.h"
+#include "dbmake/answers.h"
+#include "dbmake/block_io.h"
 #include "dos/console.h"
 #include "dos/file.h"
 #include "dos/process.h"

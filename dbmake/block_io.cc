@@ -1,4 +1,4 @@
-#include "dbmake/db_block_io.h"
+#include "dbmake/block_io.h"
 
 #include <string_view>
 
