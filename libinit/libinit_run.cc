@@ -17,7 +17,9 @@
 #include "dos/step.h"
 #include "formats/library_check.h"
 #include "formats/unfinished_record.h"
-#include "libinit/library_blocks.h"
+#include "libinit/answers.h"
+#include "libinit/block_io.h"
+#include "libinit/library_image.h"
 
 using namespace std::string_view_literals;
 
@@ -49,10 +51,8 @@ constexpr std::string_view write_refused_message = "\r\n\n-- File Write Error --
 constexpr std::string_view disk_full_message = "\r\n\nDISK WRITE ERROR - CHECK FOR DISK FULL\r\n$";
 constexpr std::string_view closing_message = "\r\n\nterminating LIBINIT.EXE\r\n\n$";
 
-constexpr std::string_view default_path = "ROUTINES.DAT";
 constexpr std::uint8_t yes_no_maximum = 10;
 constexpr std::uint8_t path_maximum = 80;
-constexpr std::uint8_t yes_letter = 'Y';
 
 constexpr int exit_created = 0;
 constexpr int exit_unchanged = 0;  // by options: a sound library is there already, or a dry run
@@ -64,7 +64,6 @@ struct run_state {
   // answer and its carriage return.
   std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
   dos_handle library = dos_handle::none;
-  std::uint16_t current_block = 0;
   std::string_view library_path;  // the path the library is being made under
   // Where no file can be made without a name (FAT), the library is made
   // under its name while a record beside it, held, marks it unfinished.
@@ -110,53 +109,29 @@ void discard_library();
   terminate_run();
 }
 
-std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
-
-// The answer up to its zero byte, as MS-DOS takes a path: a typed zero ends it.
-std::string_view answer_text() {
-  const std::string_view typed(reinterpret_cast<const char*>(run.line_buffer.data() + line_record_text),
-                               answer_count());
-  return typed.substr(0, typed.find('\0'));
-}
-
-bool answer_is_yes() { return answer_count() != 0 && run.line_buffer[line_record_text] == yes_letter; }
-
-std::string_view answered_path() { return answer_count() == 0 ? default_path : answer_text(); }
-
-void fold_to_upper(std::span<std::uint8_t> text) {
-  for (std::uint8_t& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - ('a' - 'A'));
-}
-
 // Reads one answer into the line buffer with `maximum` characters allowed,
 // the closing carriage return included; folds a to z to upper case and puts
 // a zero byte where the carriage return was.
 line_outcome read_upper_line(std::uint8_t maximum) {
   run.line_buffer[line_record_max] = maximum;
   const line_outcome got = dos_read_buffered_line(run.line_buffer);
-  if (got != line_outcome::line) return got;
-  const std::size_t end =
-      line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
-  fold_to_upper(std::span(run.line_buffer).subspan(line_record_text, end - line_record_text));
-  run.line_buffer[end] = 0;
-  return line_outcome::line;
+  if (got == line_outcome::line) fold_answer(run.line_buffer);
+  return got;
 }
 
-// Sets the new file's position to the current block number * 1024; on a
-// failure prints its message and ends the run.
-void seek_block() {
-  const std::uint32_t position = std::uint32_t{run.current_block} * block_size;
-  const io_result sought = dos_seek(run.library, static_cast<std::int32_t>(position));
-  if (sought.error != dos_error::none) end_with_reason(seek_error_message);
-}
-
-// Writes the block buffer whole at its own block's place, after its own
-// seek; comes back only when all 1024 bytes were written.
-void write_block() {
-  seek_block();
-  const io_result written = dos_write(run.library, block_buffer());
-  if (written.error != dos_error::none) end_with_reason(write_refused_message);
-  if (!transferred_whole(written, block_size)) end_with_reason(disk_full_message);
+// Writes block n of the new library; comes back only when all 1024 bytes
+// were written.
+void write_library_block(const library_bytes& image, std::uint16_t n) {
+  switch (write_block(run.library, n, image_block(image, n))) {
+    case block_write::written:
+      return;
+    case block_write::seek_failed:
+      end_with_reason(seek_error_message);
+    case block_write::refused:
+      end_with_reason(write_refused_message);
+    case block_write::cut_short:
+      end_with_reason(disk_full_message);
+  }
 }
 
 existence test_existence(std::string_view path) {
@@ -176,16 +151,6 @@ existence test_existence(std::string_view path) {
     default:
       return existence::not_found;
   }
-}
-
-// The three blocks of a new library, whole.
-std::array<std::uint8_t, blocks_in_new_library * block_size> library_image() {
-  std::array<std::uint8_t, blocks_in_new_library * block_size> image{};
-  const auto block = [&image](std::size_t n) { return block_span(image.data() + n * block_size, block_size); };
-  lay_out_header_block(block(header_block));
-  lay_out_bitmap_block(block(bitmap_block));
-  lay_out_p_block(block(p_block));
-  return image;
 }
 
 void release_record() {
@@ -309,15 +274,8 @@ void discard_library() {
 }
 
 void write_library() {
-  run.current_block = header_block;
-  build_header_block();
-  write_block();
-  run.current_block = bitmap_block;
-  build_bitmap_block();
-  write_block();
-  run.current_block = p_block;
-  build_p_block();
-  write_block();
+  const library_bytes image = library_image();
+  for (const std::uint16_t n : {header_block, bitmap_block, p_block}) write_library_block(image, n);
 }
 
 // The name comes last: after the data is on disk, and never over a file
@@ -371,18 +329,17 @@ step read_whole_answer(std::uint8_t maximum) {
 void run_libinit() {
   run = {};
   dos_show_transcript(true);
-  clear_block_buffer();
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
     if (read_whole_answer(yes_no_maximum) == step::stop) terminate_run();
-    if (!answer_is_yes()) {
+    if (!answer_is_yes(run.line_buffer)) {
       dos_report_declined("no new library file wanted");
       terminate_run();
     }
     dos_print_message(path_question);
     if (read_whole_answer(path_maximum) == step::stop) terminate_run();
-    const std::string_view path = answered_path();
+    const std::string_view path = answered_path(run.line_buffer);
     run.library_path = path;
     switch (test_existence(path)) {
       case existence::found:
@@ -498,7 +455,6 @@ library_there look_for_library(std::string_view path) {
 void run_libinit_with(const run_request& request) {
   run = {};
   dos_show_transcript(false);
-  clear_block_buffer();
   run.given_path = folded_name(request.path);
   run.library_path = run.given_path;
   const std::string_view path = run.library_path;
