@@ -50,6 +50,9 @@ struct run_state {
   std::int32_t maps_asked = 0;
   std::int32_t blocks_added = 0;
   std::array<char, answer_capacity + 1> answer_line{};
+  // The one buffer in which every block is built, and from which it is
+  // written or into which it is read (block_io.h).
+  block_image block{};
 };
 
 extern run_state run;
