@@ -72,6 +72,7 @@ struct run_state {
   dos_handle record = dos_handle::none;
   std::string given_path;  // by options: the path, its name folded
   std::array<std::uint8_t, library_head_size> head{};
+  std::string_view write_failure;  // the message for a block write that failed
 };
 
 run_state run;
@@ -89,24 +90,25 @@ enum class creation : std::uint8_t {
   name_taken,  // a file of that name appeared after the existence test
   refused,     // the creation was refused
   unsaved,     // the blocks are written, but the file could not be made to stay
+  unwritten,   // a block write failed; run.write_failure tells it
 };
 
 void discard_library();
 
-// The one way out: the closing message and the exit status. A library made
-// in place and not finished goes first.
-[[noreturn]] void terminate_run(int status = exit_not_created) {
+// The one way out: the closing message, then the exit status to give. A
+// library made in place and not finished goes first.
+int terminate_run(int status = exit_not_created) {
   if (run.in_place) discard_library();
   dos_print_message(closing_message);
   dos_resume_breaks();
-  dos_exit(status);
+  return status;
 }
 
 // Tells the host's reason for the library, then `message`, and ends the run.
-[[noreturn]] void end_with_reason(std::string_view message) {
+int end_with_reason(std::string_view message) {
   dos_report_last_error(run.library_path);
   dos_print_message(message);
-  terminate_run();
+  return terminate_run();
 }
 
 // Reads one answer into the line buffer with `maximum` characters allowed,
@@ -119,19 +121,18 @@ line_outcome read_upper_line(std::uint8_t maximum) {
   return got;
 }
 
-// Writes block n of the new library; comes back only when all 1024 bytes
-// were written.
-void write_library_block(const library_bytes& image, std::uint16_t n) {
-  switch (write_block(run.library, n, image_block(image, n))) {
-    case block_write::written:
-      return;
+// What the console is told of a block write that failed.
+std::string_view write_failure_message(block_write failed) {
+  switch (failed) {
     case block_write::seek_failed:
-      end_with_reason(seek_error_message);
+      return seek_error_message;
     case block_write::refused:
-      end_with_reason(write_refused_message);
+    case block_write::written:
+      return write_refused_message;
     case block_write::cut_short:
-      end_with_reason(disk_full_message);
+      return disk_full_message;
   }
+  return write_refused_message;
 }
 
 existence test_existence(std::string_view path) {
@@ -273,9 +274,17 @@ void discard_library() {
   release_record();
 }
 
-void write_library() {
+// Each block whole, at its own place after its own seek; the first that
+// fails ends the writing.
+step write_library() {
   const library_bytes image = library_image();
-  for (const std::uint16_t n : {header_block, bitmap_block, p_block}) write_library_block(image, n);
+  for (const std::uint16_t n : {header_block, bitmap_block, p_block}) {
+    const block_write written = write_block(run.library, n, image_block(image, n));
+    if (written == block_write::written) continue;
+    run.write_failure = write_failure_message(written);
+    return step::stop;
+  }
+  return step::go_on;
 }
 
 // The name comes last: after the data is on disk, and never over a file
@@ -297,14 +306,14 @@ creation name_library(std::string_view path) {
 }
 
 // The one way a library comes to be: created with no name, its blocks
-// written, flushed, then named. A failed write ends the run from where it
-// happens; an unnamed library that fails is let go.
+// written, flushed, then named. A failed write ends the run as it stands;
+// an unnamed library that fails is let go.
 creation build_library(std::string_view path) {
   const creation made = create_library(path);
   if (made != creation::created) return made;
   dos_print_message(created_message);
   dos_defer_breaks();
-  write_library();
+  if (write_library() == step::stop) return creation::unwritten;
   const creation named = name_library(path);
   if (named != creation::created) {
     discard_library();
@@ -326,19 +335,19 @@ step read_whole_answer(std::uint8_t maximum) {
 
 }  // namespace
 
-void run_libinit() {
+int run_libinit() {
   run = {};
   dos_show_transcript(true);
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
-    if (read_whole_answer(yes_no_maximum) == step::stop) terminate_run();
+    if (read_whole_answer(yes_no_maximum) == step::stop) return terminate_run();
     if (!answer_is_yes(run.line_buffer)) {
       dos_report_declined("no new library file wanted");
-      terminate_run();
+      return terminate_run();
     }
     dos_print_message(path_question);
-    if (read_whole_answer(path_maximum) == step::stop) terminate_run();
+    if (read_whole_answer(path_maximum) == step::stop) return terminate_run();
     const std::string_view path = answered_path(run.line_buffer);
     run.library_path = path;
     switch (test_existence(path)) {
@@ -351,7 +360,7 @@ void run_libinit() {
         continue;
       case existence::too_many_open_files:
         dos_print_message(too_many_files_message);
-        terminate_run();
+        return terminate_run();
       case existence::not_found:
       case existence::path_missing:
         break;
@@ -364,12 +373,14 @@ void run_libinit() {
         dos_print_message(invalid_path_message);
         continue;
       case creation::unsaved:
-        end_with_reason(write_refused_message);
+        return end_with_reason(write_refused_message);
+      case creation::unwritten:
+        return end_with_reason(run.write_failure);
       case creation::created:
         break;
     }
     // The file is left open; the process's end closes it.
-    terminate_run(exit_created);
+    return terminate_run(exit_created);
   }
 }
 
@@ -384,9 +395,9 @@ void tell_outcome(std::string_view what) {
   dos_write_bytes(line + ": " + std::string(what) + "\n");
 }
 
-[[noreturn]] void refuse_for(std::string_view reason) {
+int refuse_for(std::string_view reason) {
   dos_report(run.library_path, reason);
-  terminate_run();
+  return terminate_run();
 }
 
 // Where the name begins: after the last separator, or after a drive.
@@ -452,7 +463,7 @@ library_there look_for_library(std::string_view path) {
 
 }  // namespace
 
-void run_libinit_with(const run_request& request) {
+int run_libinit_with(const run_request& request) {
   run = {};
   dos_show_transcript(false);
   run.given_path = folded_name(request.path);
@@ -465,43 +476,45 @@ void run_libinit_with(const run_request& request) {
     switch (look_for_library(path)) {
       case library_there::sound:
         tell_outcome("already a routine library; nothing changed");
-        terminate_run(exit_unchanged);
+        return terminate_run(exit_unchanged);
       case library_there::refused:
-        terminate_run();
+        return terminate_run();
       case library_there::none:
         break;
     }
   }
   switch (test_existence(path)) {
     case existence::found:
-      refuse_for("file already exists; it is left as it is");
+      return refuse_for("file already exists; it is left as it is");
     case existence::access_denied:
     case existence::too_many_open_files:
-      terminate_run();  // the reason is told
+      return terminate_run();  // the reason is told
     case existence::not_found:
       break;
     case existence::path_missing:
       // The creation would be refused for it; a dry run tells it here.
       if (!request.dry_run) break;
       dos_report_last_error(path);
-      terminate_run();
+      return terminate_run();
   }
   if (request.dry_run) {
     tell_outcome("would create a new routine library");
-    terminate_run(exit_unchanged);
+    return terminate_run(exit_unchanged);
   }
   switch (build_library(path)) {
     case creation::name_taken:
-      refuse_for("file already exists; it is left as it is");
+      return refuse_for("file already exists; it is left as it is");
     case creation::refused:
-      terminate_run();  // the reason is told
+      return terminate_run();  // the reason is told
     case creation::unsaved:
-      end_with_reason(write_refused_message);
+      return end_with_reason(write_refused_message);
+    case creation::unwritten:
+      return end_with_reason(run.write_failure);
     case creation::created:
       break;
   }
   tell_outcome("created a new routine library");
-  terminate_run(exit_created);
+  return terminate_run(exit_created);
 }
 
 }  // namespace libinit
