@@ -1,7 +1,6 @@
 #include "dbmake/dbmake_run.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
