@@ -9,17 +9,25 @@
 
 using namespace libinit;
 
-TEST(libinit_layout, builds_each_block_byte_for_byte) {
+namespace {
+
+std::vector<std::uint8_t> built(std::uint16_t n) {
   const library_bytes image = library_image();
-  const auto block = [&image](std::uint16_t n) {
-    const auto bytes = image_block(image, n);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-  };
+  return {image_block(image, n).begin(), image_block(image, n).end()};
+}
+
+}  // namespace
+
+TEST(libinit_layout, builds_each_block_byte_for_byte) {
   EXPECT_TRUE(same_bytes(expected_library::block(expected_library::header_prefix, expected_library::header_rest),
-                         block(header_block)));
+                         built(header_block)));
   EXPECT_TRUE(same_bytes(expected_library::block(expected_library::bitmap_prefix, expected_library::bitmap_rest),
-                         block(bitmap_block)));
+                         built(bitmap_block)));
   EXPECT_TRUE(
-      same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), block(p_block)));
+      same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), built(p_block)));
+}
+
+TEST(libinit_layout, the_image_is_the_three_blocks_in_order) {
+  const library_bytes image = library_image();
   EXPECT_TRUE(same_bytes(expected_library::library(), std::vector<std::uint8_t>(image.begin(), image.end())));
 }
