@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "cfgtalvo/step.h"
+#include "dos/step.h"
 #include "formats/config_block_layout.h"
 
 namespace cfgtalvo {

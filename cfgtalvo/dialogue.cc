@@ -6,10 +6,10 @@
 #include "cfgtalvo/config_block.h"
 #include "cfgtalvo/console_entry.h"
 #include "cfgtalvo/error_file_name.h"
-#include "cfgtalvo/step.h"
 #include "dos/console.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "dos/step.h"
 
 namespace cfgtalvo {
 namespace {

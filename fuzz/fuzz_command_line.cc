@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const campaign::rerun r = campaign::run_again("", [&] {
     if (dbmake) return dbmake::run_command_line(arguments);
-    libinit::run_command_line(arguments);
+    return libinit::run_command_line(arguments);
   });
   FUZZ_CHECK(r.code == 0 || r.code == 1 || r.code == 2);
   // libinit leaves its new library for the process's end to close.

@@ -54,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool killed = false;
   bool created = false;
   try {
-    run_libinit();
-  } catch (const fake_dos::exit_called& e) {
-    created = e.code == 0;
+    created = run_libinit() == 0;
   } catch (const fake_dos::killed&) {
     killed = true;
   }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dbmake/count.h"
+#include "dbmake/answers.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace dbmake;

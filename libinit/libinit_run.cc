@@ -14,10 +14,12 @@
 #include "dos/process.h"
 #include "dos/report.h"
 #include "dos/report_line.h"
+#include "dos/step.h"
 #include "formats/library_check.h"
 #include "formats/unfinished_record.h"
-#include "libinit/library_blocks.h"
-#include "libinit/step.h"
+#include "libinit/answers.h"
+#include "libinit/block_io.h"
+#include "libinit/library_image.h"
 
 using namespace std::string_view_literals;
 
@@ -49,10 +51,8 @@ constexpr std::string_view write_refused_message = "\r\n\n-- File Write Error --
 constexpr std::string_view disk_full_message = "\r\n\nDISK WRITE ERROR - CHECK FOR DISK FULL\r\n$";
 constexpr std::string_view closing_message = "\r\n\nterminating LIBINIT.EXE\r\n\n$";
 
-constexpr std::string_view default_path = "ROUTINES.DAT";
 constexpr std::uint8_t yes_no_maximum = 10;
 constexpr std::uint8_t path_maximum = 80;
-constexpr std::uint8_t yes_letter = 'Y';
 
 constexpr int exit_created = 0;
 constexpr int exit_unchanged = 0;  // by options: a sound library is there already, or a dry run
@@ -64,7 +64,6 @@ struct run_state {
   // answer and its carriage return.
   std::array<std::uint8_t, line_record_text + path_maximum> line_buffer{};
   dos_handle library = dos_handle::none;
-  std::uint16_t current_block = 0;
   std::string_view library_path;  // the path the library is being made under
   // Where no file can be made without a name (FAT), the library is made
   // under its name while a record beside it, held, marks it unfinished.
@@ -73,6 +72,7 @@ struct run_state {
   dos_handle record = dos_handle::none;
   std::string given_path;  // by options: the path, its name folded
   std::array<std::uint8_t, library_head_size> head{};
+  std::string_view write_failure;  // the message for a block write that failed
 };
 
 run_state run;
@@ -90,42 +90,25 @@ enum class creation : std::uint8_t {
   name_taken,  // a file of that name appeared after the existence test
   refused,     // the creation was refused
   unsaved,     // the blocks are written, but the file could not be made to stay
+  unwritten,   // a block write failed; run.write_failure tells it
 };
 
 void discard_library();
 
-// The one way out: the closing message and the exit status. A library made
-// in place and not finished goes first.
-[[noreturn]] void terminate_run(int status = exit_not_created) {
+// The one way out: the closing message, then the exit status to give. A
+// library made in place and not finished goes first.
+int terminate_run(int status = exit_not_created) {
   if (run.in_place) discard_library();
   dos_print_message(closing_message);
   dos_resume_breaks();
-  dos_exit(status);
+  return status;
 }
 
 // Tells the host's reason for the library, then `message`, and ends the run.
-[[noreturn]] void end_with_reason(std::string_view message) {
+int end_with_reason(std::string_view message) {
   dos_report_last_error(run.library_path);
   dos_print_message(message);
-  terminate_run();
-}
-
-std::uint8_t answer_count() { return run.line_buffer[line_record_count]; }
-
-// The answer up to its zero byte, as MS-DOS takes a path: a typed zero ends it.
-std::string_view answer_text() {
-  const std::string_view typed(reinterpret_cast<const char*>(run.line_buffer.data() + line_record_text),
-                               answer_count());
-  return typed.substr(0, typed.find('\0'));
-}
-
-bool answer_is_yes() { return answer_count() != 0 && run.line_buffer[line_record_text] == yes_letter; }
-
-std::string_view answered_path() { return answer_count() == 0 ? default_path : answer_text(); }
-
-void fold_to_upper(std::span<std::uint8_t> text) {
-  for (std::uint8_t& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - ('a' - 'A'));
+  return terminate_run();
 }
 
 // Reads one answer into the line buffer with `maximum` characters allowed,
@@ -134,29 +117,22 @@ void fold_to_upper(std::span<std::uint8_t> text) {
 line_outcome read_upper_line(std::uint8_t maximum) {
   run.line_buffer[line_record_max] = maximum;
   const line_outcome got = dos_read_buffered_line(run.line_buffer);
-  if (got != line_outcome::line) return got;
-  const std::size_t end =
-      line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
-  fold_to_upper(std::span(run.line_buffer).subspan(line_record_text, end - line_record_text));
-  run.line_buffer[end] = 0;
-  return line_outcome::line;
+  if (got == line_outcome::line) fold_answer(run.line_buffer);
+  return got;
 }
 
-// Sets the new file's position to the current block number * 1024; on a
-// failure prints its message and ends the run.
-void seek_block() {
-  const std::uint32_t position = std::uint32_t{run.current_block} * block_size;
-  const io_result sought = dos_seek(run.library, static_cast<std::int32_t>(position));
-  if (sought.error != dos_error::none) end_with_reason(seek_error_message);
-}
-
-// Writes the block buffer whole at its own block's place, after its own
-// seek; comes back only when all 1024 bytes were written.
-void write_block() {
-  seek_block();
-  const io_result written = dos_write(run.library, block_buffer());
-  if (written.error != dos_error::none) end_with_reason(write_refused_message);
-  if (!transferred_whole(written, block_size)) end_with_reason(disk_full_message);
+// What the console is told of a block write that failed.
+std::string_view write_failure_message(block_write failed) {
+  switch (failed) {
+    case block_write::seek_failed:
+      return seek_error_message;
+    case block_write::refused:
+    case block_write::written:
+      return write_refused_message;
+    case block_write::cut_short:
+      return disk_full_message;
+  }
+  return write_refused_message;
 }
 
 existence test_existence(std::string_view path) {
@@ -176,16 +152,6 @@ existence test_existence(std::string_view path) {
     default:
       return existence::not_found;
   }
-}
-
-// The three blocks of a new library, whole.
-std::array<std::uint8_t, blocks_in_new_library * block_size> library_image() {
-  std::array<std::uint8_t, blocks_in_new_library * block_size> image{};
-  const auto block = [&image](std::size_t n) { return block_span(image.data() + n * block_size, block_size); };
-  lay_out_header_block(block(header_block));
-  lay_out_bitmap_block(block(bitmap_block));
-  lay_out_p_block(block(p_block));
-  return image;
 }
 
 void release_record() {
@@ -308,16 +274,17 @@ void discard_library() {
   release_record();
 }
 
-void write_library() {
-  run.current_block = header_block;
-  build_header_block();
-  write_block();
-  run.current_block = bitmap_block;
-  build_bitmap_block();
-  write_block();
-  run.current_block = p_block;
-  build_p_block();
-  write_block();
+// Each block whole, at its own place after its own seek; the first that
+// fails ends the writing.
+step write_library() {
+  const library_bytes image = library_image();
+  for (const std::uint16_t n : {header_block, bitmap_block, p_block}) {
+    const block_write written = write_block(run.library, n, image_block(image, n));
+    if (written == block_write::written) continue;
+    run.write_failure = write_failure_message(written);
+    return step::stop;
+  }
+  return step::go_on;
 }
 
 // The name comes last: after the data is on disk, and never over a file
@@ -339,14 +306,14 @@ creation name_library(std::string_view path) {
 }
 
 // The one way a library comes to be: created with no name, its blocks
-// written, flushed, then named. A failed write ends the run from where it
-// happens; an unnamed library that fails is let go.
+// written, flushed, then named. A failed write ends the run as it stands;
+// an unnamed library that fails is let go.
 creation build_library(std::string_view path) {
   const creation made = create_library(path);
   if (made != creation::created) return made;
   dos_print_message(created_message);
   dos_defer_breaks();
-  write_library();
+  if (write_library() == step::stop) return creation::unwritten;
   const creation named = name_library(path);
   if (named != creation::created) {
     discard_library();
@@ -368,21 +335,20 @@ step read_whole_answer(std::uint8_t maximum) {
 
 }  // namespace
 
-void run_libinit() {
+int run_libinit() {
   run = {};
   dos_show_transcript(true);
-  clear_block_buffer();
   dos_print_message(banner);
   for (;;) {
     dos_print_message(yes_no_question);
-    if (read_whole_answer(yes_no_maximum) == step::stop) terminate_run();
-    if (!answer_is_yes()) {
+    if (read_whole_answer(yes_no_maximum) == step::stop) return terminate_run();
+    if (!answer_is_yes(run.line_buffer)) {
       dos_report_declined("no new library file wanted");
-      terminate_run();
+      return terminate_run();
     }
     dos_print_message(path_question);
-    if (read_whole_answer(path_maximum) == step::stop) terminate_run();
-    const std::string_view path = answered_path();
+    if (read_whole_answer(path_maximum) == step::stop) return terminate_run();
+    const std::string_view path = answered_path(run.line_buffer);
     run.library_path = path;
     switch (test_existence(path)) {
       case existence::found:
@@ -394,7 +360,7 @@ void run_libinit() {
         continue;
       case existence::too_many_open_files:
         dos_print_message(too_many_files_message);
-        terminate_run();
+        return terminate_run();
       case existence::not_found:
       case existence::path_missing:
         break;
@@ -407,12 +373,14 @@ void run_libinit() {
         dos_print_message(invalid_path_message);
         continue;
       case creation::unsaved:
-        end_with_reason(write_refused_message);
+        return end_with_reason(write_refused_message);
+      case creation::unwritten:
+        return end_with_reason(run.write_failure);
       case creation::created:
         break;
     }
     // The file is left open; the process's end closes it.
-    terminate_run(exit_created);
+    return terminate_run(exit_created);
   }
 }
 
@@ -427,9 +395,9 @@ void tell_outcome(std::string_view what) {
   dos_write_bytes(line + ": " + std::string(what) + "\n");
 }
 
-[[noreturn]] void refuse_for(std::string_view reason) {
+int refuse_for(std::string_view reason) {
   dos_report(run.library_path, reason);
-  terminate_run();
+  return terminate_run();
 }
 
 // Where the name begins: after the last separator, or after a drive.
@@ -495,10 +463,9 @@ library_there look_for_library(std::string_view path) {
 
 }  // namespace
 
-void run_libinit_with(const run_request& request) {
+int run_libinit_with(const run_request& request) {
   run = {};
   dos_show_transcript(false);
-  clear_block_buffer();
   run.given_path = folded_name(request.path);
   run.library_path = run.given_path;
   const std::string_view path = run.library_path;
@@ -509,43 +476,45 @@ void run_libinit_with(const run_request& request) {
     switch (look_for_library(path)) {
       case library_there::sound:
         tell_outcome("already a routine library; nothing changed");
-        terminate_run(exit_unchanged);
+        return terminate_run(exit_unchanged);
       case library_there::refused:
-        terminate_run();
+        return terminate_run();
       case library_there::none:
         break;
     }
   }
   switch (test_existence(path)) {
     case existence::found:
-      refuse_for("file already exists; it is left as it is");
+      return refuse_for("file already exists; it is left as it is");
     case existence::access_denied:
     case existence::too_many_open_files:
-      terminate_run();  // the reason is told
+      return terminate_run();  // the reason is told
     case existence::not_found:
       break;
     case existence::path_missing:
       // The creation would be refused for it; a dry run tells it here.
       if (!request.dry_run) break;
       dos_report_last_error(path);
-      terminate_run();
+      return terminate_run();
   }
   if (request.dry_run) {
     tell_outcome("would create a new routine library");
-    terminate_run(exit_unchanged);
+    return terminate_run(exit_unchanged);
   }
   switch (build_library(path)) {
     case creation::name_taken:
-      refuse_for("file already exists; it is left as it is");
+      return refuse_for("file already exists; it is left as it is");
     case creation::refused:
-      terminate_run();  // the reason is told
+      return terminate_run();  // the reason is told
     case creation::unsaved:
-      end_with_reason(write_refused_message);
+      return end_with_reason(write_refused_message);
+    case creation::unwritten:
+      return end_with_reason(run.write_failure);
     case creation::created:
       break;
   }
   tell_outcome("created a new routine library");
-  terminate_run(exit_created);
+  return terminate_run(exit_created);
 }
 
 }  // namespace libinit

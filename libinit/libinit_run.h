@@ -7,9 +7,9 @@
 
 namespace libinit {
 
-// The whole run; every ending goes through the closing message and
-// dos_exit.
-[[noreturn]] void run_libinit();
+// The whole run; every ending goes through the closing message. Gives the
+// exit status: 0 created, 1 any other ending.
+int run_libinit();
 
 // A run by options: the same checks, creation and refusals as the
 // dialogue's for one path, with no questions and no transcript. Standard
@@ -27,6 +27,7 @@ struct run_request {
   // Every check up to the creation, then the line; nothing is created.
   bool dry_run = false;
 };
-[[noreturn]] void run_libinit_with(const run_request& request);
+// Gives the exit status: 0 created, or nothing to do; 1 refused or failed.
+int run_libinit_with(const run_request& request);
 
 }  // namespace libinit

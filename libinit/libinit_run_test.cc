@@ -23,11 +23,7 @@ using fake_dos::op;
 // Runs LIBINIT on the fake with `input`; gives the exit code.
 int run_with(const std::string& input) {
   fake_dos::set_input(input);
-  try {
-    run_libinit();
-  } catch (const fake_dos::exit_called& e) {
-    return e.code;
-  }
+  return run_libinit();
 }
 
 // Where the n-th operation of `kind` falls in a run that creates ROUTINES.DAT.

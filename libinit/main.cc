@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   dos_start_up("libinit");
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  libinit::run_command_line(arguments);
+  dos_exit(libinit::run_command_line(arguments));
 }

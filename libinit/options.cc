@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "dos/command_line.h"
-#include "dos/process.h"
 #include "libinit/libinit_run.h"
 #include "libinit/usage.h"
 
@@ -53,12 +52,12 @@ command read_command_line(std::span<const std::string_view> arguments) {
 
 }  // namespace
 
-void run_command_line(std::span<const std::string_view> arguments) {
+int run_command_line(std::span<const std::string_view> arguments) {
   command line = read_command_line(arguments);
-  if (line.status) dos_exit(*line.status);
-  if (!line.path) run_libinit();
+  if (line.status) return *line.status;
+  if (!line.path) return run_libinit();
   line.request.path = *line.path;
-  run_libinit_with(line.request);
+  return run_libinit_with(line.request);
 }
 
 }  // namespace libinit

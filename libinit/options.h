@@ -8,8 +8,8 @@
 namespace libinit {
 
 // Reads the command line (the arguments after the program's name), answers
-// --help and --version, and runs; every ending goes through dos_exit. A
-// wrong line is a usage error, told before any file is opened.
-[[noreturn]] void run_command_line(std::span<const std::string_view> arguments);
+// --help and --version, and runs; gives the exit status. A wrong line is a
+// usage error, told before any file is opened.
+int run_command_line(std::span<const std::string_view> arguments);
 
 }  // namespace libinit

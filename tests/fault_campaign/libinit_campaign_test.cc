@@ -39,7 +39,11 @@ struct scenario {
 
 using run_result = campaign::rerun;
 
-run_result run_again(const std::string& input) { return campaign::run_again(input, run_libinit); }
+run_result run_again(const std::string& input) {
+  run_result ran = campaign::run_again(input, run_libinit);
+  EXPECT_FALSE(ran.exited) << "libinit hands its exit status back";
+  return ran;
+}
 
 void prepare(const scenario& s) {
   fake_dos::reset();

@@ -33,7 +33,9 @@ void prepare() {
 }
 
 campaign::rerun run_job(const run_request& request) {
-  return campaign::run_again("", [&] { run_libinit_with(request); });
+  campaign::rerun ran = campaign::run_again("", [&] { return run_libinit_with(request); });
+  EXPECT_FALSE(ran.exited) << "libinit hands its exit status back";
+  return ran;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ TEST(libinit_options_campaign, a_dry_run_creates_nothing) {
 TEST(libinit_options_campaign, the_command_line_reaches_the_run) {
   prepare();
   const std::vector<std::string_view> line{"--", "-new.dat"};
-  const campaign::rerun r = campaign::run_again("y\n\n", [&] { run_command_line(line); });
+  const campaign::rerun r = campaign::run_again("y\n\n", [&] { return run_command_line(line); });
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("-NEW.DAT: created a new routine library\n", r.output);
   EXPECT_EQ(fixtures::expected_library::library(), fake_dos::file("-NEW.DAT"));

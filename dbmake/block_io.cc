@@ -1,13 +1,12 @@
-#include "dbmake/db_block_io.h"
+#include "dbmake/block_io.h"
 
 #include <string_view>
 
+#include "dbmake/run_state.h"
 #include "dos/console.h"
 
 namespace dbmake {
 namespace {
-
-block_image buffer{};
 
 constexpr std::string_view seek_error = "\nSeek error, block %d";
 constexpr std::string_view write_error = "\nWrite error, block %d";
@@ -21,11 +20,11 @@ bool seek_to_block(dos_handle file, std::int32_t n) {
 
 }  // namespace
 
-block_span block_buffer() { return buffer; }
+block_span block_buffer() { return run.block; }
 
 step write_db_block(dos_handle file, std::int32_t n) {
   if (!seek_to_block(file, n)) return step::stop;
-  if (!transferred_whole(dos_write(file, buffer), buffer.size())) {
+  if (!transferred_whole(dos_write(file, run.block), run.block.size())) {
     dos_write_text_number(write_error, n);
     return step::stop;
   }
@@ -34,7 +33,7 @@ step write_db_block(dos_handle file, std::int32_t n) {
 
 step read_db_block(dos_handle file, std::int32_t n) {
   if (!seek_to_block(file, n)) return step::stop;
-  if (!transferred_whole(dos_read(file, buffer), buffer.size())) {
+  if (!transferred_whole(dos_read(file, run.block), run.block.size())) {
     dos_write_text_number(read_error, n);
     return step::stop;
   }

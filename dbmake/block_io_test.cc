@@ -1,4 +1,4 @@
-#include "dbmake/db_block_io.h"
+#include "dbmake/block_io.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ dos_handle open_fake(std::size_t blocks) {
 
 }  // namespace
 
-TEST(db_block_io, writes_and_reads_whole_blocks_at_their_positions) {
+TEST(block_io, writes_and_reads_whole_blocks_at_their_positions) {
   const dos_handle file = open_fake(4);
   std::ranges::fill(block_buffer(), 0x5A);
   EXPECT_EQ(step::go_on, write_db_block(file, 2));
@@ -37,7 +37,7 @@ TEST(db_block_io, writes_and_reads_whole_blocks_at_their_positions) {
   EXPECT_EQ("", fake_dos::output());
 }
 
-TEST(db_block_io, each_failure_names_the_whole_block_number) {
+TEST(block_io, each_failure_names_the_whole_block_number) {
   struct failure_case {
     bool write;
     fake_dos::fault what;
@@ -61,7 +61,7 @@ TEST(db_block_io, each_failure_names_the_whole_block_number) {
   }
 }
 
-TEST(db_block_io, a_read_beyond_the_end_fails) {
+TEST(block_io, a_read_beyond_the_end_fails) {
   const dos_handle file = open_fake(3);
   EXPECT_EQ(step::stop, read_db_block(file, 3));
   EXPECT_TRUE(same_bytes("\r\nRead error, block 3", fake_dos::output()));

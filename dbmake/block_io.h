@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "dbmake/step.h"
 #include "dos/file.h"
+#include "dos/step.h"
 #include "formats/database_layout.h"
 
 namespace dbmake {

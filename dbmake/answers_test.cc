@@ -1,4 +1,4 @@
-#include "dbmake/count.h"
+#include "dbmake/answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "libinit/library_blocks.h"
+#include "libinit/library_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +11,26 @@ using namespace libinit;
 
 namespace {
 
-std::vector<std::uint8_t> built() { return {block_buffer().begin(), block_buffer().end()}; }
+std::vector<std::uint8_t> built(std::uint16_t n) {
+  const library_bytes image = library_image();
+  return {image_block(image, n).begin(), image_block(image, n).end()};
+}
 
 }  // namespace
 
-TEST(libinit_layout, builds_each_block_byte_for_byte_over_any_earlier_contents) {
-  // Each build starts from whatever the buffer held, here the bitmap's 0xFF.
-  build_bitmap_block();
-  build_header_block();
+TEST(libinit_layout, builds_each_block_byte_for_byte) {
   EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::header_prefix,
                                                            fixtures::expected_library::header_rest),
-                         built()));
-  build_bitmap_block();
+                         built(header_block)));
   EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::bitmap_prefix,
                                                            fixtures::expected_library::bitmap_rest),
-                         built()));
-  build_bitmap_block();
-  build_p_block();
+                         built(bitmap_block)));
   EXPECT_TRUE(same_bytes(
       fixtures::expected_library::block(fixtures::expected_library::p_prefix, fixtures::expected_library::p_rest),
-      built()));
+      built(p_block)));
 }
 
-TEST(libinit_layout, clearing_zeroes_the_whole_buffer) {
-  build_bitmap_block();  // 0xFF in most bytes
-  clear_block_buffer();
-  EXPECT_TRUE(same_bytes(std::vector<std::uint8_t>(1024, 0), built()));
+TEST(libinit_layout, the_image_is_the_three_blocks_in_order) {
+  const library_bytes image = library_image();
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), std::vector<std::uint8_t>(image.begin(), image.end())));
 }
