@@ -8,7 +8,7 @@
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
 #include "dos/file.h"
-#include "dos/name_rules.h"
+#include "dos/internal/name_rules.h"
 
 namespace fake_dos {
 

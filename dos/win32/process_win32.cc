@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "dos/process.h"
-#include "dos/start_up_win32.h"
+#include "dos/win32/start_up_win32.h"
 
 namespace {
 

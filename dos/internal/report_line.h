@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/program_name.h"
+#include "dos/internal/program_name.h"
 
 // Control characters (a newline or an Escape in a typed name) shown as
 // cat -v shows them, ^J and ^[, so that a reason stays one line and the
