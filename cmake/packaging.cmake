@@ -62,6 +62,10 @@ add_custom_target(talvo_compressed_docs ALL DEPENDS ${talvo_gzipped})
 
 install(TARGETS ${TALVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${talvo_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# One bash completion a program, named after it, where bash-completion
+# loads it the first time the program's name is completed.
+list(TRANSFORM TALVO_PROGRAMS PREPEND ${PROJECT_SOURCE_DIR}/completions/ OUTPUT_VARIABLE talvo_completions)
+install(FILES ${talvo_completions} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
 install(FILES
     ${PROJECT_SOURCE_DIR}/docs/file-formats.md
     ${PROJECT_BINARY_DIR}/doc/copyright
@@ -82,8 +86,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Console programs that prepare, maintain and inspect the files of a TALVO
 interpreter installation. dbmake, cfgtalvo and libinit ask their questions
-on the console, one line per answer, so they can also be driven from a
-script; besides --help and --version they take no arguments.
+on the console, one line per answer; dbmake and libinit also do the same
+job from options, with no questions, a dry run and one line of outcome for
+scripts. Bash completions come with them.
 
 dbmake creates or expands the database file database.dat in units of maps
 (groups of 512 blocks of 1024 bytes). cfgtalvo edits, in place, the 512-byte

@@ -71,6 +71,8 @@ constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
 // One run's state; a run starts from `run = {}`.
 struct run_state {
+  run_request request;
+  bool told_unchanged = false;  // by options: the run ends here, nothing to write, and said so
   dos_handle database = dos_handle::none;
   // The file really written (a link's target), and its record beside it.
   std::string database_path;
@@ -101,6 +103,14 @@ struct run_state {
 run_state run;
 
 bool new_database() { return run.old_blocks == 0; }
+
+bool by_options() { return run.request.count_from != count_source::question; }
+
+// By options, standard output gets one line about the file instead of the
+// transcript.
+void tell_outcome(const std::string& what) { dos_write_bytes(std::string(database_name) + ": " + what + "\n"); }
+
+std::string maps_text(std::int64_t maps) { return std::to_string(maps) + (maps == 1 ? " map" : " maps"); }
 
 void close_database() {
   if (run.database != dos_handle::none) dos_close(run.database);
@@ -273,6 +283,15 @@ step undo_unfinished_run() {
   return apply_record(decoded.record);
 }
 
+// A dry run undoes nothing, so past a record left by a killed run it cannot
+// tell what the file would hold; it says so and ends there.
+step tell_unfinished_run() {
+  if (dos_entry_of(run.record_path) == dos_entry::none) return step::go_on;
+  tell_outcome("would first undo an unfinished run");
+  run.told_unchanged = true;
+  return step::stop;
+}
+
 step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
@@ -286,7 +305,7 @@ step open_existing(const open_result& opened) {
     return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
   run.database_path = dos_path_of(run.database, database_name);
   run.record_path = rollback_record_path(run.database_path);
-  return undo_unfinished_run();
+  return run.request.dry_run ? tell_unfinished_run() : undo_unfinished_run();
 }
 
 // A record with no database beside it belongs to no file; it must not be
@@ -331,6 +350,8 @@ step open_new() {
 
 step open_database() {
   const open_result opened = dos_open(database_name);
+  // A dry run creates nothing: a new database starts from no bytes.
+  if (opened.error == dos_error::file_not_found && run.request.dry_run) return step::go_on;
   const step opened_step = opened.error == dos_error::file_not_found ? open_new()
                            : opened.error == dos_error::none         ? open_existing(opened)
                                                                      : refuse_with_reason(open_error);
@@ -406,8 +427,10 @@ step check_existing_file() {
     if (read_block_or_report(global_directory_block) == step::stop) return step::stop;
     std::copy(block_buffer().begin(), block_buffer().end(), run.block_1.begin());
   }
-  // Told before the question, which no answer could satisfy.
+  // Told before the question, which no answer could satisfy. By options
+  // the count decides: a full database may be as long as asked already.
   if (maps_that_fit() == 0) {
+    if (by_options()) return step::go_on;  // no end to seek to, and no map more fits
     dos_write_text(database_full);
     dos_report(database_name, "full: it holds " + std::to_string(run.old_blocks) + " blocks of the " +
                                   std::to_string(max_blocks) + " that 32-bit positions reach");
@@ -415,6 +438,17 @@ step check_existing_file() {
   }
   if (dos_seek(run.database, static_cast<std::int32_t>(run.starting_length)).error != dos_error::none)
     return refuse_with_reason(seek_eof_error);
+  return step::go_on;
+}
+
+// Every count is refused whole when its maps would not fit in the file.
+step fit_count() {
+  if (run.maps_asked > maps_that_fit()) {
+    dos_write_text_number(too_many_maps, maps_that_fit());
+    dos_report(database_name, "no more than " + std::to_string(maps_that_fit()) + " maps will fit in the file");
+    return step::stop;
+  }
+  run.blocks_added = run.maps_asked * blocks_per_group;
   return step::go_on;
 }
 
@@ -441,13 +475,34 @@ step ask_count() {
     dos_report(standard_input, "\"" + std::string(answer) + "\" is not a number of maps (1 or more)");
     return step::stop;
   }
-  if (run.maps_asked > maps_that_fit()) {
-    dos_write_text_number(too_many_maps, maps_that_fit());
-    dos_report(database_name, "no more than " + std::to_string(maps_that_fit()) + " maps will fit in the file");
-    return step::stop;
+  return fit_count();
+}
+
+// The dialogue's count, or the options' one turned into maps to add.
+step take_count() {
+  if (!by_options()) return ask_count();
+  const std::int32_t have = new_database() ? 0 : run.starting_map_count;
+  run.maps_asked = run.request.maps;
+  if (run.request.count_from == count_source::total) {
+    if (run.request.maps < have) {
+      dos_report(database_name, "holds " + maps_text(have) + ", more than " + std::to_string(run.request.maps) +
+                                    "; a database is never made shorter; file left as it is");
+      return step::stop;
+    }
+    if (run.request.maps == have) {
+      tell_outcome("already " + maps_text(have) + "; nothing changed");
+      run.told_unchanged = true;
+      return step::stop;
+    }
+    run.maps_asked = run.request.maps - have;
   }
-  run.blocks_added = run.maps_asked * blocks_per_group;
-  return step::go_on;
+  if (fit_count() == step::stop) return step::stop;
+  if (!run.request.dry_run) return step::go_on;
+  tell_outcome(new_database()
+                   ? "would create with " + maps_text(run.maps_asked)
+                   : "would expand from " + std::to_string(have) + " to " + maps_text(have + run.maps_asked));
+  run.told_unchanged = true;
+  return step::stop;
 }
 
 // Before the first byte of an expansion is written, how to undo it is on
@@ -645,13 +700,15 @@ step grow_database() {
 
 }  // namespace
 
-int run_dbmake() {
+int run_dbmake_with(const run_request& request) {
   run = {};
+  run.request = request;
+  dos_show_transcript(!by_options());
   build_free_block(block_buffer());
   dos_write_text(title);
-  if (open_database() == step::stop || check_existing_file() == step::stop || ask_count() == step::stop) {
+  if (open_database() == step::stop || check_existing_file() == step::stop || take_count() == step::stop) {
     close_database();
-    return exit_not_grown;
+    return run.told_unchanged ? exit_unchanged : exit_not_grown;
   }
   dos_defer_breaks();
   const step grown = grow_database();
@@ -660,6 +717,10 @@ int run_dbmake() {
   // A break too late to undo anything finds the file grown, and that is
   // told before the break ends the process.
   if (grown == step::go_on) dos_write_text(new_database() ? created_message : expanded_message);
+  if (grown == step::go_on && by_options())
+    tell_outcome(new_database() ? "created with " + maps_text(run.maps_asked)
+                                : "expanded from " + std::to_string(run.starting_map_count) + " to " +
+                                      maps_text(run.starting_map_count + run.maps_asked));
   dos_resume_breaks();
   return grown == step::go_on ? exit_grown : exit_not_grown;
 }

@@ -1,10 +1,11 @@
-#include "dbmake/dbmake_run.h"
-#include "dbmake/usage.h"
-#include "dos/command_line.h"
+#include <string_view>
+#include <vector>
+
+#include "dbmake/options.h"
 #include "dos/process.h"
 
 int main(int argc, char** argv) {
   dos_start_up("dbmake");
-  if (answer_command_line(argc, argv, dbmake::dbmake_usage)) dos_exit(0);
-  dos_exit(dbmake::run_dbmake());
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dos_exit(dbmake::run_command_line(arguments));
 }

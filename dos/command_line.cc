@@ -46,16 +46,25 @@ std::optional<std::string_view> take_value(command_line_scan& scan, const scanne
   return scan.arguments[scan.next++];
 }
 
-bool answer_command_line(int argc, const char* const* argv, std::string_view usage) {
-  if (argc != 2) return false;
-  const std::string_view option = argv[1];
-  if (option == "--help" || option == "-h") {
+std::string as_typed(const scanned_argument& argument) {
+  std::string typed(argument.name);
+  if (!argument.joined) return typed;
+  if (argument.name.starts_with("--")) typed += '=';
+  return typed + std::string(*argument.joined);
+}
+
+bool option_is(const scanned_argument& argument, std::string_view long_name, std::string_view short_name) {
+  return argument.is_option && (argument.name == long_name || (!short_name.empty() && argument.name == short_name));
+}
+
+std::optional<int> answer_help_or_version(const scanned_argument& argument, std::string_view usage) {
+  const bool help = option_is(argument, "--help", "-h");
+  if (!help && !option_is(argument, "--version", "-V")) return std::nullopt;
+  if (argument.joined) return dos_usage_error(argument.name, "takes no value");
+  if (help) {
     console_device_write(usage);
-    return true;
-  }
-  if (option == "--version" || option == "-V") {
+  } else {
     console_device_write(version_line());
-    return true;
   }
-  return false;
+  return 0;
 }

@@ -46,8 +46,18 @@ std::optional<scanned_argument> scan_next(command_line_scan& scan);
 // nullopt when the line ends first.
 std::optional<std::string_view> take_value(command_line_scan& scan, const scanned_argument& option);
 
-// When the only argument is --help or -h, writes `usage`; when it is
-// --version or -V, writes the version line. Both go to standard output as
-// they stand (LF line ends). Gives true when it answered: the caller then
-// ends with status 0, before any file is opened.
-bool answer_command_line(int argc, const char* const* argv, std::string_view usage);
+// The argument as it was typed ("-xyz", "--frob=1"), to name it in a
+// usage error.
+std::string as_typed(const scanned_argument& argument);
+
+// Whether `argument` is the option spelt `long_name` ("--maps") or, when
+// one is given, `short_name` ("-n").
+bool option_is(const scanned_argument& argument, std::string_view long_name, std::string_view short_name = {});
+
+// --help (-h) and --version (-V), which every program takes wherever they
+// come on its line, as soon as they are met: writes `usage` or the version
+// line to standard output as they stand and gives status 0; joined to a
+// value ("--help=x") gives the usage error. Nothing for any other argument.
+// Either way the caller ends with the status given, before any file is
+// opened.
+std::optional<int> answer_help_or_version(const scanned_argument& argument, std::string_view usage);

@@ -52,3 +52,24 @@ TEST(command_line, usage_errors_and_the_version_have_one_form) {
   EXPECT_EQ("dbmake: --maps=0: must be 1 to 4096; try 'dbmake --help'\n", fake_dos::errors());
   EXPECT_EQ("dbmake (TALVO file utilities) " TALVO_VERSION "\n", version_line());
 }
+
+TEST(command_line, help_and_version_answer_wherever_they_come_and_take_no_value) {
+  fake_dos::reset();
+  dos_start_up("libinit");
+  const std::array<std::string_view, 5> line{"x", "-xyz", "--frob=1", "-V", "--help=me"};
+  command_line_scan scan{line};
+  std::vector<std::string> typed;
+  std::vector<std::optional<int>> answered;
+  while (const auto a = scan_next(scan)) {
+    typed.push_back(as_typed(*a));
+    answered.push_back(answer_help_or_version(*a, "usage\n"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"x", "-xyz", "--frob=1", "-V", "--help=me"}), typed);
+  EXPECT_EQ((std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, 0, 2}), answered);
+  EXPECT_EQ("libinit (TALVO file utilities) " TALVO_VERSION "\n", fake_dos::output());
+  EXPECT_EQ("libinit: --help: takes no value; try 'libinit --help'\n", fake_dos::errors());
+  const scanned_argument n{true, "-n", std::nullopt};
+  EXPECT_TRUE(option_is(n, "--dry-run", "-n"));
+  EXPECT_FALSE(option_is(n, "--dry-run"));
+  EXPECT_FALSE(option_is(scanned_argument{false, "-n", std::nullopt}, "--dry-run", "-n"));  // an operand after --
+}

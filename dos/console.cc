@@ -26,6 +26,13 @@ void show(std::string_view bytes) {
   if (open_line.size() > open_line_kept) open_line.erase(0, open_line.size() - open_line_kept);
 }
 
+bool transcript_shown = true;
+
+// The dialogue's transcript, which a run by options leaves unwritten.
+void show_transcript(std::string_view bytes) {
+  if (transcript_shown) show(bytes);
+}
+
 std::string with_crlf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -49,7 +56,7 @@ line_outcome edit_line(std::span<std::uint8_t> record, std::string_view line_end
     const int byte = console_device_read_byte();
     if (byte == console_resumed) {
       const auto typed = editor.record.subspan(line_record_text, editor.count);
-      show("\r" + question + std::string(typed.begin(), typed.end()));
+      show_transcript("\r" + question + std::string(typed.begin(), typed.end()));
       continue;
     }
     if (byte < 0) {
@@ -57,14 +64,14 @@ line_outcome edit_line(std::span<std::uint8_t> record, std::string_view line_end
       break;
     }
     step = line_editor_feed(editor, static_cast<std::uint8_t>(byte), echo);
-    show(echo);
+    show_transcript(echo);
     echo.clear();
   }
   console_device_end_line();
   if (step == edit_step::end_of_input) return line_outcome::end_of_input;
   line_editor_finish(editor, echo);
   if (step == edit_step::too_long) return line_outcome::too_long;  // the line did not end here
-  show(line_end);
+  show_transcript(line_end);
   return line_outcome::line;
 }
 
@@ -86,11 +93,11 @@ plain_line read_typed_plain_line(std::span<char> line) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) { show(message.substr(0, message.find('$'))); }
+void dos_print_message(std::string_view message) { show_transcript(message.substr(0, message.find('$'))); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);
-  show(std::string_view(&byte, 1));
+  show_transcript(std::string_view(&byte, 1));
 }
 
 line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
@@ -98,7 +105,7 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
   return edit_line(record, std::string_view(&enter_echo, 1));
 }
 
-void dos_write_text(std::string_view text) { show(with_crlf(text)); }
+void dos_write_text(std::string_view text) { show_transcript(with_crlf(text)); }
 
 void dos_write_text_number(std::string_view format, std::int32_t value) {
   std::string text(format);
@@ -137,3 +144,5 @@ plain_line dos_read_plain_line(std::span<char> line) {
 }
 
 void dos_write_bytes(std::string_view bytes) { show(bytes); }
+
+void dos_show_transcript(bool shown) { transcript_shown = shown; }

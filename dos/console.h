@@ -76,3 +76,9 @@ plain_line dos_read_plain_line(std::span<char> line);
 // Writes every byte of `bytes` as it stands: no '$' sentinel, no CR LF, for
 // text that Linux tools read with LF line ends.
 void dos_write_bytes(std::string_view bytes);
+
+// Whether the console services above but dos_write_bytes write anything
+// (and echo answers). A run driven by options keeps its dialogue's code
+// and leaves its transcript unwritten, telling its outcome in lines of its
+// own through dos_write_bytes. Shown until told otherwise.
+void dos_show_transcript(bool shown);

@@ -6,7 +6,7 @@
 // "C:ROUTINES.DAT", either case) stands for the folder that the environment
 // variable TALVO_DRIVE_C names, as a DOS emulator mounts a folder as a
 // drive; a path is taken from that folder's top. The name, the path's last
-// part, follows MS-DOS's rules on every host (dos/internal/name_rules.h): trailing
+// part, follows MS-DOS's rules on every host (dos/name_rules.h): trailing
 // dots and blanks are dropped, and every service that takes a path refuses,
 // with path_not_found and its reason noted for dos_report_last_error, a name
 // MS-DOS refuses, a device name, a drive that is not mapped and a part that

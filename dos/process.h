@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "dos/error.h"
+
 // The first call of every program's main. Standard input, output and error
 // are made sure to be open (a closed one is opened on the null device), so
 // that no file the run opens can take their place and receive console
@@ -29,3 +31,8 @@ void dos_set_lost_output_status(int status);
 void dos_defer_breaks();
 bool dos_break_noted();
 void dos_resume_breaks();
+
+// Makes `host_path` the current directory, as `make -C` does: a host
+// directory taken as it stands, with no drive map and no MS-DOS name rule.
+// A refusal's reason is noted for dos_report_last_error.
+dos_error dos_change_directory(std::string_view host_path);

@@ -11,7 +11,7 @@ seconds=${1:-30}
 bin=build-fuzz/bin
 artifacts=build-fuzz/fuzz-artifacts
 targets=(fuzz_parse_count fuzz_parse_decimal fuzz_parse_char_code fuzz_error_file_name
-  fuzz_dbmake fuzz_cfgtalvo fuzz_cfgtalvo_settings fuzz_libinit fuzz_talvoinfo)
+  fuzz_dbmake fuzz_cfgtalvo fuzz_cfgtalvo_settings fuzz_libinit fuzz_talvoinfo fuzz_command_line)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dos/console.h"
 #include "dos/file.h"
+#include "dos/name_rules.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "dos/visible_text.h"
+#include "formats/library_check.h"
 #include "formats/unfinished_record.h"
 #include "libinit/library_blocks.h"
 #include "libinit/step.h"
@@ -49,6 +55,7 @@ constexpr std::uint8_t path_maximum = 80;
 constexpr std::uint8_t yes_letter = 'Y';
 
 constexpr int exit_created = 0;
+constexpr int exit_unchanged = 0;  // by options: a sound library is there already, or a dry run
 constexpr int exit_not_created = 1;
 
 // One run's state; a run starts from `run = {}`.
@@ -64,6 +71,8 @@ struct run_state {
   bool in_place = false;
   std::string record_path;
   dos_handle record = dos_handle::none;
+  std::string given_path;  // by options: the path, its name folded
+  std::array<std::uint8_t, library_head_size> head{};
 };
 
 run_state run;
@@ -72,13 +81,15 @@ enum class existence : std::uint8_t {
   found,
   access_denied,
   too_many_open_files,
-  not_found,  // and every other refusal: the creation decides
+  not_found,     // and every other refusal: the creation decides
+  path_missing,  // a folder of the path is missing, or a name refused: so will the creation be
 };
 
 enum class creation : std::uint8_t {
   created,
   name_taken,  // a file of that name appeared after the existence test
-  refused,
+  refused,     // the creation was refused
+  unsaved,     // the blocks are written, but the file could not be made to stay
 };
 
 void discard_library();
@@ -112,6 +123,11 @@ bool answer_is_yes() { return answer_count() != 0 && run.line_buffer[line_record
 
 std::string_view answered_path() { return answer_count() == 0 ? default_path : answer_text(); }
 
+void fold_to_upper(std::span<std::uint8_t> text) {
+  for (std::uint8_t& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - ('a' - 'A'));
+}
+
 // Reads one answer into the line buffer with `maximum` characters allowed,
 // the closing carriage return included; folds a to z to upper case and puts
 // a zero byte where the carriage return was.
@@ -121,9 +137,7 @@ line_outcome read_upper_line(std::uint8_t maximum) {
   if (got != line_outcome::line) return got;
   const std::size_t end =
       line_record_text + std::min<std::size_t>(answer_count(), run.line_buffer.size() - line_record_text - 1);
-  for (std::size_t at = line_record_text; at < end; ++at)
-    if (run.line_buffer[at] >= 'a' && run.line_buffer[at] <= 'z')
-      run.line_buffer[at] = static_cast<std::uint8_t>(run.line_buffer[at] - ('a' - 'A'));
+  fold_to_upper(std::span(run.line_buffer).subspan(line_record_text, end - line_record_text));
   run.line_buffer[end] = 0;
   return line_outcome::line;
 }
@@ -157,6 +171,8 @@ existence test_existence(std::string_view path) {
     case dos_error::too_many_open_files:
       dos_report_last_error(path);
       return existence::too_many_open_files;
+    case dos_error::path_not_found:
+      return existence::path_missing;
     default:
       return existence::not_found;
   }
@@ -307,19 +323,38 @@ void write_library() {
 // The name comes last: after the data is on disk, and never over a file
 // that appeared meanwhile.
 creation name_library(std::string_view path) {
-  if (dos_flush(run.library) != dos_error::none || dos_break_noted()) return creation::refused;
+  if (dos_flush(run.library) != dos_error::none || dos_break_noted()) return creation::unsaved;
   if (run.in_place) {
-    if (dos_flush_directory_of(path) != dos_error::none || !remove_record()) return creation::refused;
+    if (dos_flush_directory_of(path) != dos_error::none || !remove_record()) return creation::unsaved;
     run.in_place = false;
     return creation::created;
   }
   const dos_error named = dos_name_file(run.library, path);
   if (named == dos_error::file_exists) return creation::name_taken;
-  if (named != dos_error::none) return creation::refused;
+  if (named != dos_error::none) return creation::unsaved;
   if (dos_flush_directory_of(path) == dos_error::none) return creation::created;
   // Told as a failure, so it must not stay.
   dos_remove(path);
-  return creation::refused;
+  return creation::unsaved;
+}
+
+// The one way a library comes to be: created with no name, its blocks
+// written, flushed, then named. A failed write ends the run from where it
+// happens; an unnamed library that fails is let go.
+creation build_library(std::string_view path) {
+  const creation made = create_library(path);
+  if (made != creation::created) return made;
+  dos_print_message(created_message);
+  dos_defer_breaks();
+  write_library();
+  const creation named = name_library(path);
+  if (named != creation::created) {
+    discard_library();
+    // A break while the library was written ends the process now that
+    // nothing of it is left; after the naming it ends it at the close.
+    dos_resume_breaks();
+  }
+  return named;
 }
 
 // End of input is no answer at all, never an empty one; a script's answer
@@ -335,6 +370,7 @@ step read_whole_answer(std::uint8_t maximum) {
 
 void run_libinit() {
   run = {};
+  dos_show_transcript(true);
   clear_block_buffer();
   dos_print_message(banner);
   for (;;) {
@@ -360,36 +396,156 @@ void run_libinit() {
         dos_print_message(too_many_files_message);
         terminate_run();
       case existence::not_found:
+      case existence::path_missing:
         break;
     }
-    switch (create_library(path)) {
+    switch (build_library(path)) {
       case creation::name_taken:
         dos_print_message(file_exists_message);
         continue;
       case creation::refused:
         dos_print_message(invalid_path_message);
         continue;
+      case creation::unsaved:
+        end_with_reason(write_refused_message);
       case creation::created:
         break;
     }
-    dos_print_message(created_message);
-    dos_defer_breaks();
-    write_library();
-    const creation named = name_library(path);
-    if (named != creation::created) {
-      discard_library();
-      // A break while the library was written ends the process now that
-      // nothing of it is left; after the naming it ends it at the close.
-      dos_resume_breaks();
-    }
-    if (named == creation::name_taken) {
-      dos_print_message(file_exists_message);
-      continue;
-    }
-    if (named == creation::refused) end_with_reason(write_refused_message);
     // The file is left open; the process's end closes it.
     terminate_run(exit_created);
   }
+}
+
+namespace {
+
+// By options, standard output gets one line about the file instead of the
+// transcript; a control character in the path is shown as on standard
+// error, so that it stays one line.
+void tell_outcome(std::string_view what) {
+  std::string line;
+  append_visibly(line, run.library_path);
+  dos_write_bytes(line + ": " + std::string(what) + "\n");
+}
+
+[[noreturn]] void refuse_for(std::string_view reason) {
+  dos_report(run.library_path, reason);
+  terminate_run();
+}
+
+// Where the name begins: after the last separator, or after a drive.
+std::size_t name_start(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator != std::string_view::npos) return separator + 1;
+  return path.size() - split_drive(path).rest.size();
+}
+
+// The directories are the host's, found as the dialogue finds them; only
+// the name is folded as the dialogue folds a typed path, and told as MS-DOS
+// keeps it (no trailing dots or blanks). A name it refuses stays as given,
+// for the layer to refuse with its reason.
+std::string folded_name(std::string_view path) {
+  std::string folded(path);
+  fold_to_upper(std::span(reinterpret_cast<std::uint8_t*>(folded.data()), folded.size()).subspan(name_start(path)));
+  named_path named = apply_name_rules(folded);
+  return named.error == dos_error::none ? std::move(named.path) : folded;
+}
+
+// Reads as much of the first three blocks as the file holds.
+std::optional<std::size_t> read_head(dos_handle file) {
+  std::size_t got = 0;
+  while (got < run.head.size()) {
+    const io_result read = dos_read(file, std::span(run.head).subspan(got));
+    if (read.error != dos_error::none) return std::nullopt;
+    if (read.count == 0) break;
+    got += static_cast<std::size_t>(read.count);
+  }
+  return got;
+}
+
+enum class library_there : std::uint8_t { none, sound, refused };
+
+// --if-missing: a file already at the path passes only as a sound routine
+// library, checked as talvoinfo checks one; a refusal is told.
+library_there look_for_library(std::string_view path) {
+  const open_result opened = dos_open_for_reading(path);
+  if (opened.error == dos_error::file_not_found || opened.error == dos_error::path_not_found)
+    return library_there::none;
+  if (opened.error != dos_error::none) {
+    dos_report_last_error(path);
+    return library_there::refused;
+  }
+  const bool device = dos_is_device(opened.handle);
+  const io_result length = device ? io_result{} : dos_file_length(opened.handle);
+  const std::optional<std::size_t> got =
+      device || length.error != dos_error::none ? std::nullopt : read_head(opened.handle);
+  if (!device && !got) dos_report_last_error(path);
+  dos_close(opened.handle);
+  if (device) dos_report(path, "exists and is not a regular file");
+  if (device || !got) return library_there::refused;
+  const auto head = std::span<const std::uint8_t>(run.head).first(*got);
+  if (!looks_like_library(head)) {
+    dos_report(path, "exists and is not a routine library");
+    return library_there::refused;
+  }
+  const std::vector<layout_problem> problems = check_library(head, length.count);
+  if (problems.empty()) return library_there::sound;
+  dos_report(path, "exists and is not a sound routine library: " + problems.front().text);
+  return library_there::refused;
+}
+
+}  // namespace
+
+void run_libinit_with(const run_request& request) {
+  run = {};
+  dos_show_transcript(false);
+  clear_block_buffer();
+  run.given_path = folded_name(request.path);
+  run.library_path = run.given_path;
+  const std::string_view path = run.library_path;
+  // A library a killed run was making in place is no library: it goes
+  // first, as in the dialogue (a dry run only looks).
+  if (!request.dry_run) remove_unfinished_library(path);
+  if (request.if_missing) {
+    switch (look_for_library(path)) {
+      case library_there::sound:
+        tell_outcome("already a routine library; nothing changed");
+        terminate_run(exit_unchanged);
+      case library_there::refused:
+        terminate_run();
+      case library_there::none:
+        break;
+    }
+  }
+  switch (test_existence(path)) {
+    case existence::found:
+      refuse_for("file already exists; it is left as it is");
+    case existence::access_denied:
+    case existence::too_many_open_files:
+      terminate_run();  // the reason is told
+    case existence::not_found:
+      break;
+    case existence::path_missing:
+      // The creation would be refused for it; a dry run tells it here.
+      if (!request.dry_run) break;
+      dos_report_last_error(path);
+      terminate_run();
+  }
+  if (request.dry_run) {
+    tell_outcome("would create a new routine library");
+    terminate_run(exit_unchanged);
+  }
+  switch (build_library(path)) {
+    case creation::name_taken:
+      refuse_for("file already exists; it is left as it is");
+    case creation::refused:
+      terminate_run();  // the reason is told
+    case creation::unsaved:
+      end_with_reason(write_refused_message);
+    case creation::created:
+      break;
+  }
+  tell_outcome("created a new routine library");
+  terminate_run(exit_created);
 }
 
 }  // namespace libinit

@@ -1,10 +1,11 @@
-#include "dos/command_line.h"
+#include <string_view>
+#include <vector>
+
 #include "dos/process.h"
-#include "libinit/libinit_run.h"
-#include "libinit/usage.h"
+#include "libinit/options.h"
 
 int main(int argc, char** argv) {
   dos_start_up("libinit");
-  if (answer_command_line(argc, argv, libinit::libinit_usage)) dos_exit(0);
-  libinit::run_libinit();
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  libinit::run_command_line(arguments);
 }

@@ -311,9 +311,4 @@ void emit_trouble(std::string_view file, std::string_view reason) {
   emit_end_file();
 }
 
-void emit_plain(std::string_view text) {
-  run.out += text;
-  flush();
-}
-
 }  // namespace talvoinfo

@@ -61,7 +61,4 @@ void emit_warnings(std::span<const layout_problem> warnings);
 // `reason`; nothing for a person, whose reason is on standard error.
 void emit_trouble(std::string_view file, std::string_view reason);
 
-// Text that is not a file's: help and version, as it stands.
-void emit_plain(std::string_view text);
-
 }  // namespace talvoinfo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cfgtalvo/test_executable.h"
+#include "formats/rollback_record.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -107,10 +108,13 @@ TEST(talvoinfo_e2e, a_dbmake_at_work_is_told_as_a_run_in_progress_with_status_2)
     started_program expanding = start_program("dbmake", in(dir));
     answer(expanding, "100\n");
     struct stat st {};
-    while (stat(record.c_str(), &st) != 0 && waitpid(expanding.pid, nullptr, WNOHANG) == 0) {
+    // Caught once the record is whole: a record stopped half-written is
+    // rightly shown as torn.
+    const auto whole = [&] { return stat(record.c_str(), &st) == 0 && st.st_size == rollback_record_size; };
+    while (!whole() && waitpid(expanding.pid, nullptr, WNOHANG) == 0) {
     }
     kill(expanding.pid, SIGSTOP);
-    if (stat(record.c_str(), &st) == 0) {
+    if (whole()) {
       caught = true;
       l = talvoinfo(dir, {"--json", "database.dat"});
       EXPECT_EQ(2, l.run.exit_code);
@@ -174,7 +178,7 @@ TEST(talvoinfo_e2e, help_and_version_as_for_a_linux_tool) {
   EXPECT_NE(std::string::npos, l.run.output.find("--verify-free"));
   l = talvoinfo(dir, {"--version"});
   EXPECT_EQ(0, l.run.exit_code);
-  EXPECT_TRUE(l.run.output.starts_with("talvoinfo (talvo-utilities) 1.")) << l.run.output;
+  EXPECT_TRUE(l.run.output.starts_with("talvoinfo (TALVO file utilities) 1.")) << l.run.output;
   l = talvoinfo(dir, {});
   EXPECT_EQ(2, l.run.exit_code);
   EXPECT_EQ("", l.run.output);

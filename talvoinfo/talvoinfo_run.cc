@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/command_line.h"
 #include "dos/file.h"
 #include "dos/report.h"
 #include "formats/config_check.h"
@@ -18,10 +20,6 @@
 #include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
-
-#ifndef TALVO_VERSION
-#define TALVO_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -39,8 +37,6 @@ constexpr std::string_view help_text =
     "Exit status: 0 when every file is sound, 1 when a problem was found,\n"
     "2 when a file could not be read or was not recognised, or another run\n"
     "holds it.\n";
-constexpr std::string_view version_line = "talvoinfo (talvo-utilities) " TALVO_VERSION "\n";
-constexpr std::string_view try_help = "try 'talvoinfo --help'";
 constexpr std::string_view not_recognised = "not a database, interpreter executable or routine library";
 constexpr std::string_view empty_file = "empty file: not a database, interpreter executable or routine library";
 constexpr std::string_view in_use_reason =
@@ -58,33 +54,27 @@ struct run_state {
 
 run_state run;
 
-enum class parse_outcome : std::uint8_t { run, help, version, bad };
-
-parse_outcome parse(std::span<const std::string_view> arguments) {
-  bool options_done = false;
-  for (const std::string_view a : arguments) {
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      run.files.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--json") {
+// Gives the status to end with at once (--help, --version, a usage error),
+// or nothing when the files are to be looked at.
+std::optional<int> parse(std::span<const std::string_view> arguments) {
+  command_line_scan scan{arguments};
+  while (const auto a = scan_next(scan)) {
+    if (!a->is_option) {
+      run.files.push_back(a->name);
+      continue;
+    }
+    if (const auto answered = answer_help_or_version(*a, help_text)) return answered;
+    const bool json = option_is(*a, "--json");
+    if (!json && !option_is(*a, "--verify-free")) return dos_usage_error(as_typed(*a), "unknown option");
+    if (a->joined) return dos_usage_error(a->name, "takes no value");
+    if (json) {
       run.form = output_form::json;
-    } else if (a == "--verify-free") {
-      run.verify_free = true;
-    } else if (a == "--help" || a == "-h") {
-      return parse_outcome::help;
-    } else if (a == "--version" || a == "-V") {
-      return parse_outcome::version;
     } else {
-      dos_report(a, std::string("unknown option; ") + std::string(try_help));
-      return parse_outcome::bad;
+      run.verify_free = true;
     }
   }
-  if (run.files.empty()) {
-    dos_report("usage", std::string("no file named; ") + std::string(try_help));
-    return parse_outcome::bad;
-  }
-  return parse_outcome::run;
+  if (run.files.empty()) return dos_usage_error("usage", "no file named");
+  return std::nullopt;
 }
 
 // Recognises the open file by its content and shows it.
@@ -138,19 +128,7 @@ int exit_code_of(info_outcome outcome) {
 
 int run_talvoinfo(std::span<const std::string_view> arguments) {
   run = {};
-  emit_start(output_form::text);
-  switch (parse(arguments)) {
-    case parse_outcome::help:
-      emit_plain(help_text);
-      return exit_sound;
-    case parse_outcome::version:
-      emit_plain(version_line);
-      return exit_sound;
-    case parse_outcome::bad:
-      return exit_trouble;
-    case parse_outcome::run:
-      break;
-  }
+  if (const std::optional<int> status = parse(arguments)) return *status;
   emit_start(run.form);
   int worst = exit_sound;
   for (const std::string_view path : run.files) worst = std::max(worst, exit_code_of(look_at(path)));

@@ -440,11 +440,19 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   fake_dos::reset();
   o = run({"-V"});
   EXPECT_EQ(exit_sound, o.code);
-  EXPECT_TRUE(o.output.starts_with("talvoinfo (talvo-utilities) "));
+  EXPECT_EQ("talvoinfo (TALVO file utilities) " TALVO_VERSION "\n", o.output);
   fake_dos::reset();
   o = run({"--frobnicate", "x"});
   EXPECT_EQ(exit_trouble, o.code);
   EXPECT_EQ("talvoinfo: --frobnicate: unknown option; try 'talvoinfo --help'\n", o.errors);
+  fake_dos::reset();
+  o = run({"--json=yes", "x"});
+  EXPECT_EQ(exit_trouble, o.code);
+  EXPECT_EQ("talvoinfo: --json: takes no value; try 'talvoinfo --help'\n", o.errors);
+  fake_dos::reset();
+  o = run({"x", "--help"});  // met anywhere, it answers before any file is looked at
+  EXPECT_EQ(exit_sound, o.code);
+  EXPECT_EQ("", o.errors);
   fake_dos::reset();
   o = run({});
   EXPECT_EQ(exit_trouble, o.code);

@@ -54,6 +54,7 @@ struct fake_state {
   dos_error last_error = dos_error::none;
   std::string last_reason;  // the layer's own reason for last_error, if any
   std::map<char, std::string> drives;
+  std::string current_directory;  // normalised; empty for the top
 
   std::map<int, fake_file> inodes;
   int next_inode = 1;

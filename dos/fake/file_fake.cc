@@ -8,7 +8,8 @@
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
 #include "dos/file.h"
-#include "dos/internal/name_rules.h"
+#include "dos/name_rules.h"
+#include "dos/process.h"
 
 namespace fake_dos {
 
@@ -107,6 +108,8 @@ fake_path name_of(std::string_view path) {
     if (folder == state().drives.end())
       return fake_path{{}, dos_error::path_not_found, unmapped_drive_reason(split.drive)};
     typed = on_drive(folder->second, split.rest);
+  } else if (!state().current_directory.empty() && !path.empty() && path[0] != '/' && path[0] != '\\') {
+    typed = state().current_directory + "/" + typed;
   }
   return fake_path{normalise(typed), dos_error::none, {}};
 }
@@ -682,4 +685,16 @@ dos_error dos_reserve(dos_handle handle, std::int64_t offset, std::int64_t lengt
   }
   change_length(h->inode, end);
   return finish(dos_error::none);
+}
+
+dos_error dos_change_directory(std::string_view host_path) {
+  auto& s = fake_dos::state();
+  const std::string name = fake_dos::normalise(host_path);
+  if (s.directories.count(name) == 0) {
+    s.last_error = dos_error::path_not_found;
+    s.last_reason.clear();
+    return dos_error::path_not_found;
+  }
+  s.current_directory = name;
+  return dos_error::none;
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dos/file.h"
-#include "dos/internal/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/posix/file_posix_test_hooks.h"
 #include "dos/posix/host_error_posix.h"
 #include "dos/posix/large_file_posix.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dos/internal/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/posix/large_file_posix.h"
 
 namespace {

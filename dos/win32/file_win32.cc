@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/file.h"
-#include "dos/internal/name_rules.h"
+#include "dos/name_rules.h"
 #include "dos/win32/host_error_win32.h"
 #include "dos/win32/path_win32.h"
 

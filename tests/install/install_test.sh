@@ -30,6 +30,12 @@ for program in "$@"; do
   elif [ ! -x "$installed" ]; then
     fail "bin/$program is not executable"
   fi
+  completion=$prefix/share/bash-completion/completions/$program
+  if [ ! -f "$completion" ]; then
+    fail "share/bash-completion/completions/$program is missing"
+  elif ! cmp -s "$completion" "$source_dir/completions/$program"; then
+    fail "share/bash-completion/completions/$program is not completions/$program"
+  fi
 done
 
 # Every page under man/ is installed, compressed as Debian wants it.
@@ -57,4 +63,4 @@ if [ -f "$doc/copyright" ] && ! grep -q '^License: Expat$' "$doc/copyright"; the
 fi
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed into $prefix: $# programs, $pages manual pages, file-formats.md, copyright, changelog.gz"
+echo "installed into $prefix: $# programs and their bash completions, $pages manual pages, file-formats.md, copyright, changelog.gz"

@@ -41,6 +41,17 @@ run libinit 'n\n' 'terminating LIBINIT.EXE'
 
 run cfgtalvo '\n' 'CFGTALVO - version 5.4 setup utility'
 
+# The same jobs by options, in a directory of their own.
+mkdir "$scratch/options"
+out=$("$bin_dir/dbmake" -C "$scratch/options" --maps 1 2>&1 && "$bin_dir/libinit" "$scratch/options/lib.dat" 2>&1)
+want="database.dat: created with 1 map
+$scratch/options/LIB.DAT: created a new routine library"
+if [ "$out" != "$want" ]; then
+  fail "dbmake --maps and libinit PATH: $out"
+else
+  echo "$bin_dir/dbmake --maps 1, $bin_dir/libinit PATH: created"
+fi
+
 # talvoinfo takes files, not answers: the database dbmake made above.
 out=$("$bin_dir/talvoinfo" "$scratch/dbmake/database.dat" 2>&1)
 status=$?

@@ -1,5 +1,6 @@
 // --help and --version on the real programs: an answer on standard output,
-// status 0, and no file touched; any other command line is ignored.
+// status 0, and no file touched. (The options of each program, and the
+// usage errors, are tests/operators/options_e2e_test.cc's.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,29 +67,12 @@ TEST(command_line, usage_names_the_program_its_script_form_and_its_exit_statuses
   for (const program_case& program : programs()) {
     SCOPED_TRACE(program.name);
     const std::string usage(program.usage);
-    EXPECT_EQ(0u, usage.find("Usage: " + program.name + " [--help | --version]\n"));
+    EXPECT_EQ(0u, usage.find("Usage: " + program.name + " "));
+    EXPECT_NE(std::string::npos, usage.find(program.name + " [--help | --version]\n"));
     EXPECT_NE(std::string::npos, usage.find("| " + program.name + "\n"));
     EXPECT_NE(std::string::npos, usage.find("Exit status: 0 when"));
     EXPECT_NE(std::string::npos, usage.find(program.name + "(1)"));
     EXPECT_EQ(std::string::npos, usage.find('\r'));
     EXPECT_EQ('\n', usage.back());
-  }
-}
-
-// Anything else is ignored as before: the dialogue runs as with no
-// arguments at all.
-TEST(command_line, other_arguments_are_ignored) {
-  for (const program_case& program : programs()) {
-    scratch_dir plain;
-    const program_run expected = run_with(program, plain, {});
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--help", "x"}, {"x", "--version"}, {"--HELP"}, {"-hV"}, {"help"}, {""}}) {
-      SCOPED_TRACE(program.name + " " + arguments[0] + " (" + std::to_string(arguments.size()) + " arguments)");
-      scratch_dir dir;
-      const program_run run = run_with(program, dir, arguments);
-      EXPECT_TRUE(same_bytes(expected.output, run.output));
-      EXPECT_EQ(expected.exit_code, run.exit_code);
-      EXPECT_EQ(entries(plain), entries(dir));
-    }
   }
 }

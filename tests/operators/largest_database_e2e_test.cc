@@ -79,6 +79,19 @@ TEST(largest_database, is_made_grown_to_4096_maps_refuses_more_and_is_sound) {
   EXPECT_EQ("dbmake: database.dat: full: it holds 2097152 blocks of the 2097152 that 32-bit positions reach\n",
             refused.errors);
   EXPECT_EQ(largest, length_of(database));
+  // By options the count decides: the full database is as long as
+  // --maps 4096 asks, and no map more fits.
+  run_options by_options = in(dir);
+  by_options.arguments = {"--maps", "4096"};
+  const program_run already = run_program("dbmake", "", by_options);
+  EXPECT_EQ(0, already.exit_code) << already.errors;
+  EXPECT_EQ("database.dat: already 4096 maps; nothing changed\n", already.output);
+  by_options.arguments = {"--add", "1"};
+  const program_run one_more = run_program("dbmake", "", by_options);
+  EXPECT_EQ(1, one_more.exit_code);
+  EXPECT_EQ("", one_more.output);
+  EXPECT_EQ("dbmake: database.dat: no more than 0 maps will fit in the file\n", one_more.errors);
+  EXPECT_EQ(largest, length_of(database));
 
   std::vector<std::uint8_t> first = map_block(510);
   first[1] = 2;  // the global directory's entry

@@ -153,3 +153,34 @@ TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
   std::cout << "kills: " << seen[0] + seen[1] + seen[2] << " runs cut, " << seen[0] << " found before, " << seen[1]
             << " after, " << seen[2] << " neither\n";
 }
+
+// A provisioning step killed at any moment and run again, as a script that
+// failed is run again: the second run finishes the job or finds it done.
+TEST(kills, a_provisioning_step_cut_at_any_moment_and_repeated_leaves_the_database_as_asked) {
+  const bytes one_map = expected_database::new_database(1);
+  const std::string total = std::to_string(maps + 1);
+  const std::vector<std::string> step{"--maps", total};
+  const double clean = seconds_of_a_clean_run(one_map, false);
+  std::mt19937 random(20261224);
+  std::uniform_real_distribution<double> moment(0, clean * 1.2);
+  for (int round = 0; round < 3; ++round) {
+    const double at = moment(random);
+    SCOPED_TRACE("after " + std::to_string(at) + " s");
+    scratch_dir dir;
+    write_file(dir / "database.dat", one_map);
+    run_options options = in(dir);
+    options.arguments = step;
+    started_program child = start_program("dbmake", options);
+    answer(child, "");
+    std::this_thread::sleep_for(std::chrono::duration<double>(at));
+    kill(child.pid, SIGKILL);
+    finish(child);
+    const program_run again = run_program("dbmake", "", options);
+    EXPECT_EQ(0, again.exit_code) << again.errors;
+    EXPECT_TRUE(again.output == "database.dat: expanded from 1 to " + total + " maps\n" ||
+                again.output == "database.dat: already " + total + " maps; nothing changed\n")
+        << again.output;
+    EXPECT_EQ(state::after, found(dir / "database.dat", one_map));
+    EXPECT_FALSE(read_file(dir / ".database.dat.rollback"));
+  }
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The three programs' dialogues under Wine, byte for byte against the Linux
-# build, which the Linux end-to-end tests hold to the written-out goldens:
+# The three programs' dialogues, and runs of dbmake and libinit by options,
+# under Wine, byte for byte against the Linux build, which the Linux
+# end-to-end tests hold to the written-out goldens:
 # each case sets up a folder and an exact copy of it, runs the Linux program
 # in one and the Windows program (under Wine, answers from a pipe) in the
 # other, and compares the transcripts, the exit statuses, the files left
@@ -34,6 +35,7 @@ failures=0
 # --- folder set-ups, run in the folder
 nothing() { :; }
 one_map_database() { printf '1\n' | "$linux_bin/dbmake" >/dev/null; }
+two_map_database() { printf '2\n' | "$linux_bin/dbmake" >/dev/null; }
 three_map_database() { printf '3\n' | "$linux_bin/dbmake" >/dev/null; }
 read_only_database() { one_map_database && chmod 0444 database.dat; }
 ragged_database() { head -c 1000 /dev/zero >database.dat; }
@@ -54,6 +56,7 @@ read_only_executable() { test_executable TALVO.EXE && chmod 0444 TALVO.EXE; }
 short_executable() { test_executable TALVO.EXE 20000; }
 lower_case_folder() { mkdir sub; }
 existing_library() { printf '\7\10\11' >lib.dat; }
+sound_library() { "$linux_bin/libinit" LIB.DAT >/dev/null; }
 folder_named_lib() { mkdir LIB.DAT; }
 read_only_library() { printf '\1\2' >LIB.DAT && chmod 0444 LIB.DAT; }
 folders_with_odd_names() { mkdir a+b 'x[1]' 'c;d'; }
@@ -110,22 +113,40 @@ compare() {
   echo "     wine transcript:  $(od -An -c "$base/wine.out" | tr -s ' \n' ' ' | tail -c 300)"
 }
 
+# set_up SETUP WHAT: a new case's two folders, alike after SETUP.
+set_up() {
+  cases=$((cases + 1))
+  base=$scratch/$cases
+  mkdir -p "$base/linux" "$base/wine"
+  if ! (cd "$base/linux" && $1) || ! cp -a "$base/linux/." "$base/wine/"; then
+    echo "FAIL $2: set-up"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+
 # dialogue PROGRAM WHAT SETUP INPUT [SIZE_LIMIT]
 dialogue() {
   local program=$1 what=$2 setup=$3
   input=$4
   size_limit=${5:-}
-  cases=$((cases + 1))
-  base=$scratch/$cases
-  mkdir -p "$base/linux" "$base/wine"
-  if ! (cd "$base/linux" && $setup) || ! cp -a "$base/linux/." "$base/wine/"; then
-    echo "FAIL $program: $what: set-up"
-    failures=$((failures + 1))
-    return
-  fi
+  set_up "$setup" "$program: $what" || return
   run_side linux "$linux_bin/$program"
   run_side wine "$run" "$win_bin/$program.exe"
   compare "$program: $what"
+}
+
+# options PROGRAM WHAT SETUP ARGUMENT...: a run by options, with answers
+# waiting on standard input that it must never take.
+options() {
+  local program=$1 what=$2 setup=$3
+  shift 3
+  input='1\ny\n\n'
+  size_limit=
+  set_up "$setup" "$program $*: $what" || return
+  run_side linux "$linux_bin/$program" "$@"
+  run_side wine "$run" "$win_bin/$program.exe" "$@"
+  compare "$program $*: $what"
 }
 
 dialogue dbmake "a new database of 1 map" nothing '1\n'
@@ -202,6 +223,26 @@ dialogue libinit "end of input" nothing ''
 dialogue libinit "a full disk in the first block" nothing 'y\n\n' 1000
 dialogue libinit "a full disk in the third block" nothing 'y\n\n' 2500
 
+options dbmake "--maps creates" nothing --maps 2
+options dbmake "--maps expands" one_map_database --maps=3
+options dbmake "--maps equal changes nothing" one_map_database --maps 1
+options dbmake "--maps shorter is refused" two_map_database --maps 1
+options dbmake "--add expands" one_map_database --add 2
+options dbmake "a dry run" one_map_database -n --maps 3
+options dbmake "a dry run, no file" nothing --dry-run --add 1
+options dbmake "another folder" lower_case_folder -C sub --maps 1
+options dbmake "a missing folder" nothing -C nodir --maps 1
+options dbmake "a count out of range" nothing --maps 0
+options dbmake "two counts" nothing --add 1 --maps 2
+options dbmake "an unknown option" nothing --frobnicate
+options libinit "a path" lower_case_folder sub/new.dat
+options libinit "an existing file is refused" existing_library lib.dat
+options libinit "--if-missing, missing" nothing --if-missing lib.dat
+options libinit "--if-missing, sound" sound_library --if-missing lib.dat
+options libinit "--if-missing, foreign" existing_library --if-missing lib.dat
+options libinit "a dry run" nothing -n lib.dat
+options libinit "two paths" nothing a.dat b.dat
+
 # One table of typed names through both builds: MS-DOS's rules judge the
 # name, the same on both hosts; the folders above it are the host's.
 for name in 'a+b.dat' 'a,b.dat' 'a;b.dat' 'a=b.dat' '[x].dat' 'x].dat' 'a:b.dat' 'a b.dat' \
@@ -269,5 +310,5 @@ for name in ' ' '   '; do
   fi
 done
 
-echo "$((cases - failures)) of $cases dialogues the same on Wine as on Linux"
+echo "$((cases - failures)) of $cases dialogues and runs by options the same on Wine as on Linux"
 [ "$failures" -eq 0 ]

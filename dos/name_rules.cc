@@ -1,4 +1,4 @@
-#include "dos/internal/name_rules.h"
+#include "dos/name_rules.h"
 
 #include <algorithm>
 #include <array>
