@@ -1,4 +1,4 @@
-#include "dos/line_editor.h"
+#include "dos/internal/line_editor.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dos/program_name.h"
+#include "dos/internal/program_name.h"
 
 // The exit code of a process that a Ctrl-C or Ctrl-Break ended.
 inline constexpr unsigned int break_exit_code = 0xC000013A;  // STATUS_CONTROL_C_EXIT

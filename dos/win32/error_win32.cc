@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "dos/host_error_win32.h"
+#include "dos/win32/host_error_win32.h"
 
 dos_error dos_error_from_win32(unsigned long code) {
   switch (code) {

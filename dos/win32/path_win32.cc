@@ -1,4 +1,4 @@
-#include "dos/path_win32.h"
+#include "dos/win32/path_win32.h"
 
 #include <windows.h>
 

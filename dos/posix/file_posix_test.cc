@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "dos/file.h"
-#include "dos/file_posix_test_hooks.h"
+#include "dos/posix/file_posix_test_hooks.h"
 #include "dos/process.h"
 #include "dos/report.h"
 #include "tests/support/byte_compare.h"

@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/console_device.h"
-#include "dos/large_file_posix.h"
+#include "dos/internal/console_device.h"
+#include "dos/posix/large_file_posix.h"
+#include "dos/posix/start_up_posix.h"
 #include "dos/report.h"
-#include "dos/start_up_posix.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "dos/file.h"
-#include "dos/file_posix_test_hooks.h"
-#include "dos/host_error_posix.h"
-#include "dos/large_file_posix.h"
 #include "dos/name_rules.h"
-#include "dos/path_posix.h"
-#include "dos/start_up_posix.h"
+#include "dos/posix/file_posix_test_hooks.h"
+#include "dos/posix/host_error_posix.h"
+#include "dos/posix/large_file_posix.h"
+#include "dos/posix/path_posix.h"
+#include "dos/posix/start_up_posix.h"
 
 namespace {
 

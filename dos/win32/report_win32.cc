@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "dos/host_error_win32.h"
-#include "dos/path_win32.h"
+#include "dos/internal/report_line.h"
 #include "dos/report.h"
-#include "dos/report_line.h"
-#include "dos/start_up_win32.h"
+#include "dos/win32/host_error_win32.h"
+#include "dos/win32/path_win32.h"
+#include "dos/win32/start_up_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dos/path_posix.h"
+#include "dos/posix/path_posix.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dos/large_file_posix.h"
 #include "dos/name_rules.h"
+#include "dos/posix/large_file_posix.h"
 
 namespace {
 

@@ -1,12 +1,8 @@
-// The one form of a reason on standard error, on every host:
-// "program: file: reason", ended by the host's line end: "\n" alone on
-// POSIX, "\r\n" on Windows, as its transcripts end their lines.
+// Text from outside (a typed name, a path) made safe to show on one line.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "dos/program_name.h"
 
 // Control characters (a newline or an Escape in a typed name) shown as
 // cat -v shows them, ^J and ^[, so that a reason stays one line and the
@@ -23,14 +19,4 @@ inline void append_visibly(std::string& line, std::string_view text) {
       line += c;
     }
   }
-}
-
-inline std::string report_line(std::string_view file, std::string_view reason, std::string_view line_end = "\n") {
-  std::string line = program_name();
-  line += ": ";
-  append_visibly(line, file);
-  line += ": ";
-  append_visibly(line, reason);
-  line += line_end;
-  return line;
 }

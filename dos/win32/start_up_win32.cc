@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "dos/process.h"
-#include "dos/start_up_win32.h"
+#include "dos/win32/start_up_win32.h"
 
 namespace {
 

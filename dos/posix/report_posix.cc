@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "dos/host_error_posix.h"
-#include "dos/large_file_posix.h"
+#include "dos/internal/report_line.h"
+#include "dos/posix/host_error_posix.h"
+#include "dos/posix/large_file_posix.h"
+#include "dos/posix/start_up_posix.h"
 #include "dos/report.h"
-#include "dos/report_line.h"
-#include "dos/start_up_posix.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/host_error_posix.h"
-#include "dos/large_file_posix.h"
+#include "dos/posix/host_error_posix.h"
+#include "dos/posix/large_file_posix.h"
+#include "dos/posix/start_up_posix.h"
 #include "dos/process.h"
-#include "dos/start_up_posix.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "dos/error.h"
-#include "dos/large_file_posix.h"
+#include "dos/posix/large_file_posix.h"
 
 dos_error dos_error_from_errno(int host_errno) {
   switch (host_errno) {

@@ -10,10 +10,10 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "dos/console_device.h"
-#include "dos/host_error_win32.h"
+#include "dos/internal/console_device.h"
 #include "dos/report.h"
-#include "dos/start_up_win32.h"
+#include "dos/win32/host_error_win32.h"
+#include "dos/win32/start_up_win32.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "dos/large_file_posix.h"
+#include "dos/posix/large_file_posix.h"
+#include "dos/posix/start_up_posix.h"
 #include "dos/process.h"
-#include "dos/start_up_posix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dos/program_name.h"
+#include "dos/internal/program_name.h"
 
 // Puts the terminal's settings back at exit and on a break or a kill, and
 // ends an open last line on a terminal at exit (console_posix.cc).

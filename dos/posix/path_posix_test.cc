@@ -1,4 +1,4 @@
-#include "dos/path_posix.h"
+#include "dos/posix/path_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

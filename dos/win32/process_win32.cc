@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "dos/host_error_win32.h"
-#include "dos/path_win32.h"
 #include "dos/process.h"
-#include "dos/start_up_win32.h"
+#include "dos/win32/host_error_win32.h"
+#include "dos/win32/path_win32.h"
+#include "dos/win32/start_up_win32.h"
 
 namespace {
 

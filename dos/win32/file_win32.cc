@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dos/file.h"
-#include "dos/host_error_win32.h"
 #include "dos/name_rules.h"
-#include "dos/path_win32.h"
+#include "dos/win32/host_error_win32.h"
+#include "dos/win32/path_win32.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dos/file.h"
-#include "dos/host_error_win32.h"
 #include "dos/process.h"
 #include "dos/report.h"
+#include "dos/win32/host_error_win32.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
