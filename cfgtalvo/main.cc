@@ -1,7 +1,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 #include "cfgtalvo/option_mode.h"
 #include "dos/process.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/config_block.h"
+#include "cfgtalvo/block_io.h"
 #include "cfgtalvo/settings_text.h"
 #include "cfgtalvo/usage.h"
 #include "dos/command_line.h"

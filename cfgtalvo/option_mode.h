@@ -9,7 +9,7 @@
 //
 // The whole command line is judged before any file is opened; a wrong one
 // is a usage error (status 2). --set and --import save as the dialogue
-// does (config_block.h) and tell one line on standard output:
+// does (block_io.h) and tell one line on standard output:
 //   EXE: N settings changed          EXE: nothing changed
 //   EXE: would change N settings     EXE: nothing would change   (--dry-run)
 // ("1 setting" for one). A setting given the value it holds is not

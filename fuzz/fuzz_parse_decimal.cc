@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_input.h"
 

@@ -11,7 +11,7 @@
 #include "formats/database_check.h"
 #include "formats/rollback_match.h"
 #include "talvoinfo/emit.h"
-#include "talvoinfo/file_read.h"
+#include "talvoinfo/block_io.h"
 #include "talvoinfo/trouble.h"
 
 namespace talvoinfo {

@@ -15,7 +15,7 @@
 #include "talvoinfo/database_info.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/executable_info.h"
-#include "talvoinfo/file_read.h"
+#include "talvoinfo/block_io.h"
 #include "talvoinfo/library_info.h"
 #include "talvoinfo/trouble.h"
 

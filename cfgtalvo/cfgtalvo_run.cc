@@ -1,10 +1,10 @@
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "cfgtalvo/config_block.h"
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/block_io.h"
+#include "cfgtalvo/answers.h"
 #include "cfgtalvo/error_file_name.h"
 #include "cfgtalvo/step.h"
 #include "dos/console.h"

@@ -1,8 +1,8 @@
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 
 #include <algorithm>
 
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 #include "dos/console.h"
 #include "dos/process.h"
 #include "dos/report.h"

@@ -1,4 +1,4 @@
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 
 #include <gtest/gtest.h>
 
