@@ -1,5 +1,6 @@
-// The questions of the configuration dialogue: reading one answer, judging
-// it, and printing the current values shown beside a question.
+// The questions of the configuration dialogue: reading one answer and
+// judging it. The current values shown beside a question are printed by
+// value_printing.h.
 //
 // Every answer goes through one line input; when the console's input ends
 // (closed or exhausted) the run ends there, as the break key would: a line
@@ -75,16 +76,5 @@ std::optional<std::uint8_t> hex_digit_value(std::uint8_t c);
 
 // a..z to A..Z; every other byte as it is.
 std::uint8_t fold_letter(std::uint8_t c);
-
-void print_decimal(std::uint16_t number);
-void print_decimal_byte(std::uint8_t number);
-void print_hex_byte(std::uint8_t number);
-void print_hex_digit(std::uint8_t number);
-// Counted strings: a count byte, then that many bytes; never read past the
-// end of `counted`.
-void print_counted(std::span<const std::uint8_t> counted);
-void print_codes_decimal(std::span<const std::uint8_t> counted);
-void print_codes_hex(std::span<const std::uint8_t> counted);
-void print_line_break();
 
 }  // namespace cfgtalvo

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cfgtalvo/block_io.h"
 #include "cfgtalvo/answers.h"
+#include "cfgtalvo/block_io.h"
 #include "cfgtalvo/error_file_name.h"
 #include "cfgtalvo/step.h"
+#include "cfgtalvo/value_printing.h"
 #include "dos/console.h"
 #include "dos/process.h"
 #include "dos/report.h"
