@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cfgtalvo/cfgtalvo_run.h"
+#include "cfgtalvo/state.h"
 #include "cfgtalvo/value_printing.h"
 #include "dos/console.h"
 #include "dos/process.h"
@@ -16,13 +17,6 @@ constexpr std::string_view drive_close = "): $";
 
 constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
-
-// One run's state; a run starts from `run = {}`.
-struct run_state {
-  std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
-};
-
-run_state run;
 
 bool is_letter_h(std::uint8_t c) { return c == 'H' || c == 'h'; }
 
@@ -40,7 +34,7 @@ std::optional<unsigned> digits_value(std::span<const std::uint8_t> digits, unsig
 
 }  // namespace
 
-void reset_answer_buffer() { run = {}; }
+void reset_answer_buffer() { run.answers = {}; }
 
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
@@ -55,11 +49,11 @@ void read_line(std::span<std::uint8_t> record) {
   dos_exit(exit_not_saved);
 }
 
-void read_answer_line() { read_line(run.answer_buffer); }
+void read_answer_line() { read_line(run.answers.buffer); }
 
 std::span<const std::uint8_t> answer_text() {
-  const std::size_t count = std::min<std::size_t>(run.answer_buffer[line_record_count], answer_max - 1);
-  return std::span<const std::uint8_t>(run.answer_buffer).subspan(line_record_text, count);
+  const std::size_t count = std::min<std::size_t>(run.answers.buffer[line_record_count], answer_max - 1);
+  return std::span<const std::uint8_t>(run.answers.buffer).subspan(line_record_text, count);
 }
 
 std::uint8_t read_answer(std::string_view prompt) {
