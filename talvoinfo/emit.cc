@@ -7,36 +7,21 @@
 
 #include "dos/console.h"
 #include "formats/json_bytes.h"
+#include "talvoinfo/state.h"
 
 namespace talvoinfo {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 constexpr std::string_view hex_digits = "0123456789ABCDEF";
 constexpr std::size_t flush_at = 64 * 1024;
 
-// The output of one run; it starts from `run = {}`.
-struct run_state {
-  output_form form = output_form::text;
-  std::string out;
-  int depth = 0;  // text: indentation
-  // json: the file's object, built whole and written at its end, and the
-  // objects and arrays inside it being filled, innermost last. Only the
-  // innermost grows, so the pointers to the others stay good.
-  std::optional<json> file;
-  std::vector<json*> open;
-};
-
-run_state run;
-
 void flush() {
-  dos_write_bytes(run.out);
-  run.out.clear();
+  dos_write_bytes(run.output.out);
+  run.output.out.clear();
 }
 
-void indent() { run.out.append(static_cast<std::size_t>(run.depth) * 2, ' '); }
+void indent() { run.output.out.append(static_cast<std::size_t>(run.output.depth) * 2, ' '); }
 
 std::string code_points(std::string_view text) {
   return code_points_of(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -45,15 +30,15 @@ std::string code_points(std::string_view text) {
 // Adds a member to the innermost object; gives it, for an object or array
 // that is filled next.
 json& json_member(std::string_view key, json value) {
-  json& member = (*run.open.back())[std::string(key)];
+  json& member = (*run.output.open.back())[std::string(key)];
   member = std::move(value);
   return member;
 }
 
 void text_label(std::string_view label) {
   indent();
-  run.out += label;
-  run.out += ": ";
+  run.output.out += label;
+  run.output.out += ": ";
 }
 
 // A field has its key in JSON, its label for a person; one without is left
@@ -70,16 +55,16 @@ bool text_field(std::string_view label) {
 
 void visible(std::uint8_t c) {
   if (c >= 0x80) {
-    run.out += "M-";
+    run.output.out += "M-";
     c = static_cast<std::uint8_t>(c - 0x80);
   }
   if (c < 0x20) {
-    run.out += '^';
-    run.out += static_cast<char>(c + 0x40);
+    run.output.out += '^';
+    run.output.out += static_cast<char>(c + 0x40);
   } else if (c == 0x7F) {
-    run.out += "^?";
+    run.output.out += "^?";
   } else {
-    run.out += static_cast<char>(c);
+    run.output.out += static_cast<char>(c);
   }
 }
 
@@ -92,72 +77,72 @@ std::string place_of(const layout_problem& p) {
 }  // namespace
 
 void emit_start(output_form chosen) {
-  run = {};
-  run.form = chosen;
+  run.output = {};
+  run.output.form = chosen;
 }
 
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
-  if (run.form == output_form::json) {
-    run.file = json::object();
-    run.open.assign(1, &*run.file);
+  if (run.output.form == output_form::json) {
+    run.output.file = json::object();
+    run.output.open.assign(1, &*run.output.file);
     json_member("file", code_points(file));
     json_member("kind", kind.empty() ? json(nullptr) : json(kind));
     return;
   }
   for (const char c : file) visible(static_cast<std::uint8_t>(c));
-  run.out += ": ";
-  run.out += title;
-  run.out += '\n';
-  run.depth = 1;
+  run.output.out += ": ";
+  run.output.out += title;
+  run.output.out += '\n';
+  run.output.depth = 1;
 }
 
 void emit_end_file() {
-  if (run.form == output_form::json) {
-    run.out += run.file->dump(-1, ' ', true);
-    run.out += '\n';
-    run.file.reset();
-    run.open.clear();
+  if (run.output.form == output_form::json) {
+    run.output.out += run.output.file->dump(-1, ' ', true);
+    run.output.out += '\n';
+    run.output.file.reset();
+    run.output.open.clear();
   } else {
-    run.out += '\n';
-    run.depth = 0;
+    run.output.out += '\n';
+    run.output.depth = 0;
   }
   flush();
 }
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     json_field(key, value);
     return;
   }
   if (!text_field(label)) return;
-  run.out += std::to_string(value);
+  run.output.out += std::to_string(value);
   if (!unit.empty()) {
-    run.out += ' ';
-    run.out += unit;
+    run.output.out += ' ';
+    run.output.out += unit;
   }
-  run.out += '\n';
+  run.output.out += '\n';
 }
 
 void emit_tenths(std::string_view key, std::string_view label, std::int64_t tenths, std::string_view unit) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     // Written as the shortest form that reads back the same: one decimal.
     json_field(key, static_cast<double>(tenths) / 10);
     return;
   }
   if (!text_field(label)) return;
-  run.out += tenths_text(tenths);
-  run.out += unit;
-  run.out += '\n';
+  run.output.out += tenths_text(tenths);
+  run.output.out += unit;
+  run.output.out += '\n';
 }
 
 void emit_bytes(std::string_view key, std::string_view label, std::span<const std::uint8_t> bytes) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     json_field(key, code_points_of(bytes));
     return;
   }
   if (!text_field(label)) return;
   for (const std::uint8_t c : bytes) visible(c);
-  run.out += '\n';
+  run.output.out += '\n';
 }
 
 void emit_word(std::string_view key, std::string_view label, std::string_view word) {
@@ -165,96 +150,96 @@ void emit_word(std::string_view key, std::string_view label, std::string_view wo
 }
 
 void emit_flag(std::string_view key, std::string_view label, bool value, std::string_view yes, std::string_view no) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     json_field(key, value);
     return;
   }
   if (!text_field(label)) return;
-  run.out += value ? yes : no;
-  run.out += '\n';
+  run.output.out += value ? yes : no;
+  run.output.out += '\n';
 }
 
 void emit_null(std::string_view key, std::string_view label, std::string_view shown) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     json_field(key, nullptr);
     return;
   }
   if (!text_field(label)) return;
-  run.out += shown;
-  run.out += '\n';
+  run.output.out += shown;
+  run.output.out += '\n';
 }
 
 void emit_codes(std::string_view key, std::string_view label, std::span<const std::uint8_t> codes, bool hex) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     json_field(key, std::vector<std::uint8_t>(codes.begin(), codes.end()));
     return;
   }
   if (!text_field(label)) return;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::uint8_t c = codes[i];
-    if (i != 0) run.out += ' ';
+    if (i != 0) run.output.out += ' ';
     if (hex) {
-      run.out += hex_digits[c >> 4];
-      run.out += hex_digits[c & 0xF];
+      run.output.out += hex_digits[c >> 4];
+      run.output.out += hex_digits[c & 0xF];
     } else {
-      run.out += std::to_string(c);
+      run.output.out += std::to_string(c);
     }
   }
-  run.out += '\n';
+  run.output.out += '\n';
 }
 
 void emit_begin_object(std::string_view key, std::string_view label) {
-  if (run.form == output_form::json) {
-    run.open.push_back(&json_member(key, json::object()));
+  if (run.output.form == output_form::json) {
+    run.output.open.push_back(&json_member(key, json::object()));
     return;
   }
   indent();
-  run.out += label;
-  run.out += ":\n";
-  ++run.depth;
+  run.output.out += label;
+  run.output.out += ":\n";
+  ++run.output.depth;
 }
 
 void emit_end_object() {
-  if (run.form == output_form::json) {
-    run.open.pop_back();
+  if (run.output.form == output_form::json) {
+    run.output.open.pop_back();
     return;
   }
-  --run.depth;
+  --run.output.depth;
 }
 
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count) {
-  if (run.form == output_form::json) {
-    run.open.push_back(&json_member(key, json::array()));
+  if (run.output.form == output_form::json) {
+    run.output.open.push_back(&json_member(key, json::array()));
     return;
   }
   text_label(label);
-  run.out += std::to_string(count);
-  run.out += '\n';
-  ++run.depth;
+  run.output.out += std::to_string(count);
+  run.output.out += '\n';
+  ++run.output.depth;
 }
 
 void emit_begin_item(std::string_view line) {
-  if (run.form == output_form::json) {
-    json& list = *run.open.back();
+  if (run.output.form == output_form::json) {
+    json& list = *run.output.open.back();
     list.push_back(json::object());
-    run.open.push_back(&list.back());
+    run.output.open.push_back(&list.back());
     return;
   }
   indent();
-  run.out += line;
-  run.out += '\n';
-  ++run.depth;  // fields of an item are JSON's alone
+  run.output.out += line;
+  run.output.out += '\n';
+  ++run.output.depth;  // fields of an item are JSON's alone
 }
 
 void emit_end_item() { emit_end_object(); }
 
 void emit_end_list() {
-  if (run.form == output_form::json) {
-    run.open.pop_back();
+  if (run.output.form == output_form::json) {
+    run.output.open.pop_back();
     return;
   }
-  --run.depth;
-  if (run.out.size() >= flush_at) flush();
+  --run.output.depth;
+  if (run.output.out.size() >= flush_at) flush();
 }
 
 namespace {
@@ -262,7 +247,7 @@ namespace {
 // A list of places in the file: a line each, `line_label: place: text`, or
 // in JSON an array of {name, block or byte, text}.
 void emit_places(std::string_view key, std::string_view line_label, std::span<const layout_problem> places) {
-  if (run.form == output_form::json) {
+  if (run.output.form == output_form::json) {
     emit_begin_list(key, {}, static_cast<std::int64_t>(places.size()));
     for (const layout_problem& p : places) {
       emit_begin_item({});
@@ -276,11 +261,11 @@ void emit_places(std::string_view key, std::string_view line_label, std::span<co
   }
   for (const layout_problem& p : places) {
     text_label(line_label);
-    run.out += place_of(p);
-    run.out += ": ";
-    run.out += p.text;
-    run.out += '\n';
-    if (run.out.size() >= flush_at) flush();
+    run.output.out += place_of(p);
+    run.output.out += ": ";
+    run.output.out += p.text;
+    run.output.out += '\n';
+    if (run.output.out.size() >= flush_at) flush();
   }
 }
 
@@ -292,9 +277,9 @@ void emit_in_use(bool in_use) {
 }
 
 void emit_problems(std::span<const layout_problem> problems, bool in_use) {
-  if (run.form == output_form::text && problems.empty()) {
+  if (run.output.form == output_form::text && problems.empty()) {
     text_label("problems");
-    run.out += "none\n";
+    run.output.out += "none\n";
   }
   emit_places("problems", "problem", problems);
   emit_flag("sound", "sound", problems.empty() && !in_use, "yes",
@@ -304,7 +289,7 @@ void emit_problems(std::span<const layout_problem> problems, bool in_use) {
 void emit_warnings(std::span<const layout_problem> warnings) { emit_places("warnings", "warning", warnings); }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
-  if (run.form != output_form::json) return;
+  if (run.output.form != output_form::json) return;
   emit_begin_file(file, {}, {});
   emit_word("error", {}, reason);
   emit_flag("sound", {}, false, {}, {});

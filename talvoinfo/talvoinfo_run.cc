@@ -12,11 +12,12 @@
 #include "formats/config_check.h"
 #include "formats/database_check.h"
 #include "formats/library_check.h"
+#include "talvoinfo/block_io.h"
 #include "talvoinfo/database_info.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/executable_info.h"
-#include "talvoinfo/block_io.h"
 #include "talvoinfo/library_info.h"
+#include "talvoinfo/state.h"
 #include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
@@ -43,24 +44,13 @@ constexpr std::string_view in_use_reason =
     "in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); look again once that run has "
     "ended";
 
-// One run's state; a run starts from `run = {}`.
-struct run_state {
-  output_form form = output_form::text;
-  bool verify_free = false;
-  std::vector<std::string_view> files;
-  std::array<std::uint8_t, library_head_size> head{};
-  std::array<std::uint8_t, config_block_size> config{};
-};
-
-run_state run;
-
 // Gives the status to end with at once (--help, --version, a usage error),
 // or nothing when the files are to be looked at.
 std::optional<int> parse(std::span<const std::string_view> arguments) {
   command_line_scan scan{arguments};
   while (const auto a = scan_next(scan)) {
     if (!a->is_option) {
-      run.files.push_back(a->name);
+      run.options.files.push_back(a->name);
       continue;
     }
     if (const auto answered = answer_help_or_version(*a, help_text)) return answered;
@@ -68,12 +58,12 @@ std::optional<int> parse(std::span<const std::string_view> arguments) {
     if (!json && !option_is(*a, "--verify-free")) return dos_usage_error(as_typed(*a), "unknown option");
     if (a->joined) return dos_usage_error(a->name, "takes no value");
     if (json) {
-      run.form = output_form::json;
+      run.options.form = output_form::json;
     } else {
-      run.verify_free = true;
+      run.options.verify_free = true;
     }
   }
-  if (run.files.empty()) return dos_usage_error("usage", "no file named");
+  if (run.options.files.empty()) return dos_usage_error("usage", "no file named");
   return std::nullopt;
 }
 
@@ -85,17 +75,17 @@ info_outcome look_at_open(dos_handle file, std::string_view path) {
   const bool in_use = held_by_another_run(file);
   const io_result length = dos_file_length(file);
   if (length.error != dos_error::none) return unreadable(path);
-  const auto got = read_at(file, 0, run.head);
+  const auto got = read_at(file, 0, run.first_bytes.head);
   if (!got) return unreadable_at(path, 0, true);
-  const auto start = std::span<const std::uint8_t>(run.head).first(*got);
+  const auto start = std::span<const std::uint8_t>(run.first_bytes.head).first(*got);
   if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
-    return show_database(file, path, length.count, start, run.verify_free, in_use);
+    return show_database(file, path, length.count, start, run.options.verify_free, in_use);
   if (looks_like_library(start)) return show_library(path, length.count, start, in_use);
   std::span<const std::uint8_t> block;
   if (length.count > config_block_offset) {
-    const auto in_block = read_at(file, config_block_offset, run.config);
+    const auto in_block = read_at(file, config_block_offset, run.first_bytes.config);
     if (!in_block) return unreadable_at(path, config_block_offset, true);
-    block = std::span<const std::uint8_t>(run.config).first(*in_block);
+    block = std::span<const std::uint8_t>(run.first_bytes.config).first(*in_block);
   }
   if (looks_like_executable(start, block)) return show_executable(path, length.count, block, in_use);
   return refuse_file(path, length.count == 0 ? empty_file : not_recognised);
@@ -127,11 +117,12 @@ int exit_code_of(info_outcome outcome) {
 }  // namespace
 
 int run_talvoinfo(std::span<const std::string_view> arguments) {
-  run = {};
+  run.options = {};
+  run.first_bytes = {};
   if (const std::optional<int> status = parse(arguments)) return *status;
-  emit_start(run.form);
+  emit_start(run.options.form);
   int worst = exit_sound;
-  for (const std::string_view path : run.files) worst = std::max(worst, exit_code_of(look_at(path)));
+  for (const std::string_view path : run.options.files) worst = std::max(worst, exit_code_of(look_at(path)));
   return worst;
 }
 
