@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "cfgtalvo/cfgtalvo_run.h"
 #include "cfgtalvo/state.h"
 #include "cfgtalvo/value_printing.h"
 #include "dos/console.h"
-#include "dos/process.h"
 #include "dos/report.h"
 
 namespace cfgtalvo {
@@ -38,34 +36,37 @@ void reset_answer_buffer() { run.answers = {}; }
 
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
-void read_line(std::span<std::uint8_t> record) {
+input read_line(std::span<std::uint8_t> record) {
   const line_outcome got = dos_read_buffered_line(record);
-  if (got == line_outcome::line) return;
+  if (got == line_outcome::line) return input::line;
   print_line_break();
   if (got == line_outcome::too_long)
     dos_report_answer_too_long(dos_line_capacity(record));
   else
     dos_report_input_ended();
-  dos_exit(exit_not_saved);
+  run.answers.input_ended = true;
+  return input::ended;
 }
 
-void read_answer_line() { read_line(run.answers.buffer); }
+bool input_has_ended() { return run.answers.input_ended; }
+
+input read_answer_line() { return read_line(run.answers.buffer); }
 
 std::span<const std::uint8_t> answer_text() {
   const std::size_t count = std::min<std::size_t>(run.answers.buffer[line_record_count], answer_max - 1);
   return std::span<const std::uint8_t>(run.answers.buffer).subspan(line_record_text, count);
 }
 
-std::uint8_t read_answer(std::string_view prompt) {
+std::optional<std::uint8_t> read_answer(std::string_view prompt) {
   dos_print_message(prompt);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return std::nullopt;
   print_line_break();
   return static_cast<std::uint8_t>(answer_text().size());
 }
 
 yes_no ask_yes_no(std::string_view prompt) {
   dos_print_message(prompt);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return yes_no::ended;
   const auto text = answer_text();
   if (text.empty()) return yes_no::no;
   if (text[0] == 'Y' || text[0] == 'y') return yes_no::yes;
@@ -77,7 +78,7 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
   dos_print_message(prompt);
   dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
   dos_print_message(drive_close);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return drive_answer{answer::ended, 0};
   return drive_of(answer_text());
 }
 

@@ -22,7 +22,7 @@ void console_with(std::string_view input) {
 // Reads `typed` (one line) into the answer buffer, as a number question does.
 void answer_with(std::string_view typed) {
   console_with(std::string(typed) + "\n");
-  read_answer_line();
+  ASSERT_EQ(input::line, read_answer_line());
 }
 
 TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
@@ -39,12 +39,7 @@ TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
 
 TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
   console_with(std::string(39, 'k') + "x\n");
-  try {
-    read_answer("$");
-    FAIL() << "a cut answer came back";
-  } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(1, e.code);
-  }
+  EXPECT_EQ(std::nullopt, read_answer("$")) << "a cut answer came back";
   EXPECT_TRUE(same_bytes(std::string(39, 'k') + "\r\n", fake_dos::output()));
   EXPECT_TRUE(
       fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
@@ -53,13 +48,10 @@ TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
 
 TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {
   console_with("");
-  try {
-    read_answer("Q? $");
-    FAIL() << "came back after the input ended";
-  } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(1, e.code);  // nothing was saved
-  }
+  EXPECT_EQ(std::nullopt, read_answer("Q? $"));
   EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
+  EXPECT_EQ(yes_no::ended, ask_yes_no("$"));
+  EXPECT_EQ(answer::ended, ask_drive("$", 0).outcome);
 }
 
 TEST(ask_yes_no, first_character_decides) {

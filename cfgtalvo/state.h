@@ -34,6 +34,7 @@ struct block_state {
 // The line-input record of the last answer (answers.cc).
 struct answers_state {
   std::array<std::uint8_t, answer_buffer_size> buffer{answer_max};
+  bool input_ended = false;  // the run ended at a question, for want of input
 };
 
 struct run_state {
