@@ -52,7 +52,8 @@ struct first_bytes_state {
 struct output_state {
   output_form form = output_form::text;
   std::string out;
-  int depth = 0;  // text: indentation
+  int depth = 0;      // text: indentation
+  std::string shown;  // text: a field's value, made before its line is begun
   // json: the file's object, built whole and written at its end, and the
   // objects and arrays inside it being filled, innermost last. Only the
   // innermost grows, so the pointers to the others stay good.
