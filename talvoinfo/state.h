@@ -20,6 +20,7 @@
 #include "formats/library_check.h"
 #include "formats/rollback_record.h"
 #include "talvoinfo/emit.h"
+#include "talvoinfo/talvoinfo_run.h"
 
 namespace talvoinfo {
 
@@ -34,13 +35,6 @@ constexpr std::size_t page_bytes = 4096;
 // would count them as data; a batch at a time, so that a file in many
 // pieces needs no more memory.
 constexpr std::size_t extent_batch = 1024;
-// The command line (talvoinfo_run.cc).
-struct options_state {
-  output_form form = output_form::text;
-  bool verify_free = false;
-  std::vector<std::string_view> files;
-};
-
 // The first bytes of the file being looked at, read to tell what it is
 // (talvoinfo_run.cc).
 struct first_bytes_state {
@@ -92,7 +86,7 @@ struct scan_state {
 };
 
 struct run_state {
-  options_state options;
+  run_request options;  // the command line's (options.cc)
   first_bytes_state first_bytes;
   std::span<const std::uint8_t> shown_block;  // the configuration block shown (executable_info.cc)
   look_state look;

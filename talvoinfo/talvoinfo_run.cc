@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/command_line.h"
 #include "dos/file.h"
 #include "dos/report.h"
 #include "formats/config_check.h"
@@ -24,48 +23,11 @@ namespace talvoinfo {
 
 namespace {
 
-constexpr std::string_view help_text =
-    "Usage: talvoinfo [OPTION]... FILE...\n"
-    "Show what a TALVO database, interpreter executable or routine library file\n"
-    "holds, and check it against its layout. No file is ever written.\n"
-    "\n"
-    "  --json          one JSON object per file, each on one line\n"
-    "  --verify-free   read every block of a database: the blocks its type\n"
-    "                  tables call free must be zero\n"
-    "  -h, --help      show this help and exit\n"
-    "  -V, --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 when every file is sound, 1 when a problem was found,\n"
-    "2 when a file could not be read or was not recognised, or another run\n"
-    "holds it.\n";
 constexpr std::string_view not_recognised = "not a database, interpreter executable or routine library";
 constexpr std::string_view empty_file = "empty file: not a database, interpreter executable or routine library";
 constexpr std::string_view in_use_reason =
     "in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); look again once that run has "
     "ended";
-
-// Gives the status to end with at once (--help, --version, a usage error),
-// or nothing when the files are to be looked at.
-std::optional<int> parse(std::span<const std::string_view> arguments) {
-  command_line_scan scan{arguments};
-  while (const auto a = scan_next(scan)) {
-    if (!a->is_option) {
-      run.options.files.push_back(a->name);
-      continue;
-    }
-    if (const auto answered = answer_help_or_version(*a, help_text)) return answered;
-    const bool json = option_is(*a, "--json");
-    if (!json && !option_is(*a, "--verify-free")) return dos_usage_error(as_typed(*a), "unknown option");
-    if (a->joined) return dos_usage_error(a->name, "takes no value");
-    if (json) {
-      run.options.form = output_form::json;
-    } else {
-      run.options.verify_free = true;
-    }
-  }
-  if (run.options.files.empty()) return dos_usage_error("usage", "no file named");
-  return std::nullopt;
-}
 
 // Recognises the open file by its content and shows it.
 info_outcome look_at_open(dos_handle file, std::string_view path) {
@@ -116,10 +78,9 @@ int exit_code_of(info_outcome outcome) {
 
 }  // namespace
 
-int run_talvoinfo(std::span<const std::string_view> arguments) {
-  run.options = {};
+int run_talvoinfo(const run_request& request) {
+  run.options = request;
   run.first_bytes = {};
-  if (const std::optional<int> status = parse(arguments)) return *status;
   emit_start(run.options.form);
   int worst = exit_sound;
   for (const std::string_view path : run.options.files) worst = std::max(worst, exit_code_of(look_at(path)));
