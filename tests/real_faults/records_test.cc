@@ -15,6 +15,7 @@
 #include "dbmake/expected_transcript.h"
 #include "formats/database_check.h"
 #include "formats/rollback_match.h"
+#include "formats/rollback_record.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -28,19 +29,25 @@ using namespace dbmake_transcript;
 constexpr int big_expansion = 600;  // maps: long enough to be cut
 
 // Starts an expansion by `big_expansion` maps in `directory` and kills it
-// as soon as `record` is on disk. Gives whether the record is still there
-// (false also when the run finished before it could be killed).
+// as soon as `record` is whole (a record killed half-written is rightly
+// dropped as torn, and a slow machine, an emulator's, can be caught there).
+// Gives whether the whole record is still there (false also when the run
+// finished before it could be killed).
 bool kill_once_recorded(const std::string& directory, const std::string& record) {
+  const auto whole = [&] {
+    std::error_code ignored;
+    return fs::file_size(record, ignored) == rollback_record_size;
+  };
   run_options options;
   options.directory = directory;
   started_program child = start_program("dbmake", options);
   answer(child, std::to_string(big_expansion) + "\n");
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(record) && std::chrono::steady_clock::now() < give_up && kill(child.pid, 0) == 0)
+  while (!whole() && std::chrono::steady_clock::now() < give_up && kill(child.pid, 0) == 0)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   kill(child.pid, SIGKILL);
   finish(child);
-  return fs::exists(record);
+  return whole();
 }
 
 bool sound(const bytes& file) { return check_database(database_facts_of(file)).empty(); }
