@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 #include "cfgtalvo/expected_transcript.h"
 #include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"

@@ -1,28 +1,20 @@
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 
 #include <algorithm>
 
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/state.h"
+#include "cfgtalvo/value_printing.h"
 #include "dos/console.h"
-#include "dos/process.h"
 #include "dos/report.h"
 
 namespace cfgtalvo {
 namespace {
 
-constexpr std::string_view line_break = "\r\n$";
 constexpr std::string_view invalid_number = "\r\nInvalid partition size$";
 constexpr std::string_view drive_close = "): $";
 
 constexpr std::uint16_t largest_number = 65535;
 constexpr std::uint8_t largest_code = 255;
-
-// One run's state; a run starts from `run = {}`.
-struct run_state {
-  std::array<std::uint8_t, answer_buffer_size> answer_buffer{answer_max};
-};
-
-run_state run;
 
 bool is_letter_h(std::uint8_t c) { return c == 'H' || c == 'h'; }
 
@@ -38,46 +30,43 @@ std::optional<unsigned> digits_value(std::span<const std::uint8_t> digits, unsig
   return value;
 }
 
-// The codes of a counted string, never past the end of `counted`.
-std::span<const std::uint8_t> counted_bytes(std::span<const std::uint8_t> counted) {
-  if (counted.empty()) return counted;
-  return counted.subspan(1, std::min<std::size_t>(counted[0], counted.size() - 1));
-}
-
 }  // namespace
 
-void reset_answer_buffer() { run = {}; }
+void reset_answer_buffer() { run.answers = {}; }
 
 // A script's answer longer than its field is never cut into a shorter one
 // (a cut path could name another executable): the run ends at it.
-void read_line(std::span<std::uint8_t> record) {
+input read_line(std::span<std::uint8_t> record) {
   const line_outcome got = dos_read_buffered_line(record);
-  if (got == line_outcome::line) return;
+  if (got == line_outcome::line) return input::line;
   print_line_break();
   if (got == line_outcome::too_long)
     dos_report_answer_too_long(dos_line_capacity(record));
   else
     dos_report_input_ended();
-  dos_exit(exit_not_saved);
+  run.answers.input_ended = true;
+  return input::ended;
 }
 
-void read_answer_line() { read_line(run.answer_buffer); }
+bool input_has_ended() { return run.answers.input_ended; }
+
+input read_answer_line() { return read_line(run.answers.buffer); }
 
 std::span<const std::uint8_t> answer_text() {
-  const std::size_t count = std::min<std::size_t>(run.answer_buffer[line_record_count], answer_max - 1);
-  return std::span<const std::uint8_t>(run.answer_buffer).subspan(line_record_text, count);
+  const std::size_t count = std::min<std::size_t>(run.answers.buffer[line_record_count], answer_max - 1);
+  return std::span<const std::uint8_t>(run.answers.buffer).subspan(line_record_text, count);
 }
 
-std::uint8_t read_answer(std::string_view prompt) {
+std::optional<std::uint8_t> read_answer(std::string_view prompt) {
   dos_print_message(prompt);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return std::nullopt;
   print_line_break();
   return static_cast<std::uint8_t>(answer_text().size());
 }
 
 yes_no ask_yes_no(std::string_view prompt) {
   dos_print_message(prompt);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return yes_no::ended;
   const auto text = answer_text();
   if (text.empty()) return yes_no::no;
   if (text[0] == 'Y' || text[0] == 'y') return yes_no::yes;
@@ -89,7 +78,7 @@ drive_answer ask_drive(std::string_view prompt, std::uint8_t current) {
   dos_print_message(prompt);
   dos_print_char(current == drive_star ? '*' : static_cast<std::uint8_t>('A' + current));
   dos_print_message(drive_close);
-  read_answer_line();
+  if (read_answer_line() == input::ended) return drive_answer{answer::ended, 0};
   return drive_of(answer_text());
 }
 
@@ -146,49 +135,5 @@ std::optional<std::uint8_t> hex_digit_value(std::uint8_t c) {
 }
 
 std::uint8_t fold_letter(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
-
-void print_decimal(std::uint16_t number) {
-  unsigned rest = number;
-  bool printed = false;
-  for (const unsigned divisor : {10000u, 1000u, 100u, 10u, 1u}) {
-    const unsigned digit = rest / divisor;
-    rest %= divisor;
-    if (digit == 0 && !printed && divisor != 1) continue;
-    dos_print_char(static_cast<std::uint8_t>('0' + digit));
-    printed = true;
-  }
-}
-
-void print_decimal_byte(std::uint8_t number) { print_decimal(number); }
-
-void print_hex_byte(std::uint8_t number) {
-  print_hex_digit(static_cast<std::uint8_t>(number >> 4));
-  print_hex_digit(number);
-}
-
-void print_hex_digit(std::uint8_t number) {
-  const std::uint8_t digit = number & 0x0F;
-  dos_print_char(static_cast<std::uint8_t>(digit < 10 ? '0' + digit : 'A' + digit - 10));
-}
-
-void print_counted(std::span<const std::uint8_t> counted) {
-  for (const std::uint8_t c : counted_bytes(counted)) dos_print_char(c);
-}
-
-void print_codes_decimal(std::span<const std::uint8_t> counted) {
-  for (const std::uint8_t code : counted_bytes(counted)) {
-    print_decimal_byte(code);
-    dos_print_char(' ');
-  }
-}
-
-void print_codes_hex(std::span<const std::uint8_t> counted) {
-  for (const std::uint8_t code : counted_bytes(counted)) {
-    print_hex_byte(code);
-    dos_print_char(' ');
-  }
-}
-
-void print_line_break() { dos_print_message(line_break); }
 
 }  // namespace cfgtalvo

@@ -1,9 +1,12 @@
-// The questions of the configuration dialogue: reading one answer, judging
-// it, and printing the current values shown beside a question.
+// The questions of the configuration dialogue: reading one answer and
+// judging it. The current values shown beside a question are printed by
+// value_printing.h.
 //
 // Every answer goes through one line input; when the console's input ends
 // (closed or exhausted) the run ends there, as the break key would: a line
-// break is printed, nothing is written, exit status 1.
+// break is printed, the reason told, and every asking function says so
+// (input::ended, answer::ended, yes_no::ended, no length), so that the run
+// writes nothing and ends with status 1.
 #pragma once
 
 #include <array>
@@ -23,11 +26,12 @@ namespace cfgtalvo {
 inline constexpr std::uint8_t answer_max = 40;
 inline constexpr std::size_t answer_buffer_size = line_record_text + answer_max;
 
-enum class answer : std::uint8_t { value, keep, invalid };
-enum class yes_no : std::uint8_t { yes, no, invalid };
+enum class input : std::uint8_t { line, ended };
+enum class answer : std::uint8_t { value, keep, invalid, ended };
+enum class yes_no : std::uint8_t { yes, no, invalid, ended };
 
 struct drive_answer {
-  answer outcome = answer::invalid;  // value, keep or invalid
+  answer outcome = answer::invalid;  // value, keep, invalid or ended
   std::uint8_t drive = 0;
 };
 
@@ -45,16 +49,18 @@ struct code_answer {
 void reset_answer_buffer();
 
 // The one line input of the program, into `record` (maximum byte first).
-// Does not come back when the input has ended.
-void read_line(std::span<std::uint8_t> record);
+[[nodiscard]] input read_line(std::span<std::uint8_t> record);
+// The input ended at a question of this run.
+bool input_has_ended();
 // A line into the answer buffer, with no line break after it.
-void read_answer_line();
+[[nodiscard]] input read_answer_line();
 // The text of the last answer, as many bytes as its count.
 std::span<const std::uint8_t> answer_text();
 
 // Prompts (messages end at '$'), reads one answer, prints a line break;
-// gives the answer's length, 0 for an empty one.
-std::uint8_t read_answer(std::string_view prompt);
+// gives the answer's length, 0 for an empty one, nothing once the input has
+// ended.
+std::optional<std::uint8_t> read_answer(std::string_view prompt);
 // Empty: no; otherwise the first character alone decides.
 yes_no ask_yes_no(std::string_view prompt);
 // Prints the prompt, the current drive and "): ", then reads the answer.
@@ -75,16 +81,5 @@ std::optional<std::uint8_t> hex_digit_value(std::uint8_t c);
 
 // a..z to A..Z; every other byte as it is.
 std::uint8_t fold_letter(std::uint8_t c);
-
-void print_decimal(std::uint16_t number);
-void print_decimal_byte(std::uint8_t number);
-void print_hex_byte(std::uint8_t number);
-void print_hex_digit(std::uint8_t number);
-// Counted strings: a count byte, then that many bytes; never read past the
-// end of `counted`.
-void print_counted(std::span<const std::uint8_t> counted);
-void print_codes_decimal(std::span<const std::uint8_t> counted);
-void print_codes_hex(std::span<const std::uint8_t> counted);
-void print_line_break();
 
 }  // namespace cfgtalvo

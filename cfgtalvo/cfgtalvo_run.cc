@@ -1,11 +1,12 @@
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "cfgtalvo/config_block.h"
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
+#include "cfgtalvo/block_io.h"
 #include "cfgtalvo/error_file_name.h"
+#include "cfgtalvo/value_printing.h"
 #include "dos/console.h"
 #include "dos/process.h"
 #include "dos/report.h"
@@ -80,11 +81,11 @@ void print_banner() {
 }
 
 // Asks for executables until one's block is read (go on), or the answer is
-// empty (stop).
+// empty or the input ends (stop).
 step enter_path() {
   for (;;) {
     print_banner();
-    read_answer_line();
+    if (read_answer_line() == input::ended) return step::stop;
     const auto text = answer_text();
     if (text.empty()) {
       dos_report_declined("no executable named; nothing changed");
@@ -97,29 +98,31 @@ step enter_path() {
   }
 }
 
-void edit_partition_size() {
+// Each editor goes on to the next question, or stops the run where the input ended.
+step edit_partition_size() {
   for (;;) {
     dos_print_message(partition_question);
     print_decimal(stored_partition_size());
     dos_print_message(number_close);
-    read_answer_line();
+    if (read_answer_line() == input::ended) return step::stop;
     const number_answer size = parse_decimal(partition_limit);
     if (size.outcome == answer::invalid) continue;
     if (size.number != 0) store_partition_size(size.number);
-    return;
+    return step::go_on;
   }
 }
 
-void edit_drive(std::string_view question, std::size_t field) {
+step edit_drive(std::string_view question, std::size_t field) {
   for (;;) {
     const drive_answer drive = ask_drive(question, config_buffer()[field]);
+    if (drive.outcome == answer::ended) return step::stop;
     if (drive.outcome == answer::invalid) continue;
     if (drive.outcome == answer::value) config_buffer()[field] = drive.drive;
-    return;
+    return step::go_on;
   }
 }
 
-// Asks until the answer is yes or no.
+// Asks until the answer is yes or no, or the input ends.
 yes_no ask_until_decided(std::string_view question) {
   for (;;) {
     const yes_no decided = ask_yes_no(question);
@@ -139,26 +142,31 @@ std::size_t path_record_size() {
   return line_record_text + maximum;
 }
 
-void edit_routine_file_path() {
+step edit_routine_file_path() {
   const auto text = config_buffer().subspan(routine_file_path_text);
   const std::size_t shown = shown_path_length();
   dos_print_message(path_current);
   for (std::size_t i = 0; i < shown; ++i) dos_print_char(text[i]);
   text[shown] = 0;
-  if (ask_until_decided(change_it) == yes_no::no) return;
+  const yes_no decided = ask_until_decided(change_it);
+  if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
   dos_print_message(path_question);
-  read_line(config_buffer().subspan(routine_file_path_max, path_record_size()));
+  if (read_line(config_buffer().subspan(routine_file_path_max, path_record_size())) == input::ended) return step::stop;
   const std::size_t typed = shown_path_length();
   text[typed] = 0;
   for (std::size_t i = 0; i < typed; ++i) text[i] = fold_letter(text[i]);
+  return step::go_on;
 }
 
-void edit_error_message_file() {
+step edit_error_message_file() {
   for (;;) {
-    if (ask_until_decided(change_error_file) == yes_no::no) return;
-    if (read_answer(error_file_question) == 0) continue;
+    const yes_no decided = ask_until_decided(change_error_file);
+    if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
+    const std::optional<std::uint8_t> length = read_answer(error_file_question);
+    if (!length) return step::stop;
+    if (*length == 0) continue;
     pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file, error_message_file_size>());
-    return;
+    return step::go_on;
   }
 }
 
@@ -175,20 +183,26 @@ void show_clear_screen() {
   print_codes_hex(counted);
 }
 
+// How an entry of the clear screen string ended.
+enum class entry : std::uint8_t { done, abandoned, input_ended };
+
 // The count, then each code stored as it is accepted; an empty answer
-// abandons the entry (stop) with what was stored so far.
-step enter_clear_screen() {
+// abandons the entry with what was stored so far.
+entry enter_clear_screen() {
   std::uint8_t count = 0;
   while (count == 0) {
-    if (read_answer(clear_screen_count_question) != 1) return step::stop;
+    const std::optional<std::uint8_t> length = read_answer(clear_screen_count_question);
+    if (!length) return entry::input_ended;
+    if (*length != 1) return entry::abandoned;
     const std::optional<std::uint8_t> digit = decimal_digit_value(answer_text()[0]);
     if (digit && *digit >= 1 && *digit <= most_clear_screen_codes) count = *digit;
   }
   config_buffer()[clear_screen_length] = count;
   for (std::size_t position = 0; position < count; ++position) {
-    std::uint8_t length = read_answer(code_question);
+    std::optional<std::uint8_t> length = read_answer(code_question);
     for (;;) {
-      if (length == 0) return step::stop;
+      if (!length) return entry::input_ended;
+      if (*length == 0) return entry::abandoned;
       const code_answer code = parse_char_code(answer_text());
       if (code.outcome == answer::value) {
         config_buffer()[clear_screen_codes + position] = code.code;
@@ -197,60 +211,68 @@ step enter_clear_screen() {
       length = read_answer(code_again);
     }
   }
-  return step::go_on;
+  return entry::done;
 }
 
-void edit_clear_screen() {
+step edit_clear_screen() {
   for (;;) {
     show_clear_screen();
-    if (ask_until_decided(change_it) == yes_no::no) return;
-    if (enter_clear_screen() == step::go_on) return;
+    const yes_no decided = ask_until_decided(change_it);
+    if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
+    const entry entered = enter_clear_screen();
+    if (entered == entry::input_ended) return step::stop;
+    if (entered == entry::done) return step::go_on;
   }
 }
 
-void edit_auto_execute() {
+step edit_auto_execute() {
   for (;;) {
     dos_print_message(auto_execute_current);
     if (config_buffer()[auto_execute_defined] == 0)
       dos_print_message(undefined);
     else
       print_counted(config_buffer().subspan(auto_execute_length));
-    if (ask_until_decided(change_it) == yes_no::no) return;
+    const yes_no decided = ask_until_decided(change_it);
+    if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
     dos_print_message(auto_execute_question);
     config_buffer()[auto_execute_defined] = auto_execute_record_max;
-    read_line(config_buffer().subspan(auto_execute_defined, auto_execute_record_size));
+    if (read_line(config_buffer().subspan(auto_execute_defined, auto_execute_record_size)) == input::ended)
+      return step::stop;
     if (config_buffer()[auto_execute_length] != 0) {
       config_buffer()[auto_execute_defined] = auto_execute_typed;
-      return;
+      return step::go_on;
     }
-    if (ask_yes_no(delete_it) == yes_no::yes) {
+    const yes_no deleted = ask_yes_no(delete_it);
+    if (deleted == yes_no::ended) return step::stop;
+    if (deleted == yes_no::yes) {
       config_buffer()[auto_execute_defined] = auto_execute_none;
-      return;
+      return step::go_on;
     }
   }
 }
 
-void edit_switch(std::string_view current, std::size_t field) {
+step edit_switch(std::string_view current, std::size_t field) {
   for (;;) {
     dos_print_message(current);
     const bool on = config_buffer()[field] != 0;
     dos_print_message(on ? enabled : disabled);
     const yes_no decided = ask_yes_no(change_it);
+    if (decided == yes_no::ended) return step::stop;
     if (decided == yes_no::invalid) continue;
     if (decided == yes_no::yes) {
       config_buffer()[field] = on ? switch_off : switch_on;
       dos_print_message(changed);
     }
-    return;
+    return step::go_on;
   }
 }
 
-void edit_significant_digits() {
+step edit_significant_digits() {
   for (;;) {
     dos_print_message(digits_question);
     print_decimal(config_buffer()[significant_digits]);
     dos_print_message(number_close);
-    read_answer_line();
+    if (read_answer_line() == input::ended) return step::stop;
     const number_answer digits = parse_decimal(digits_limit);
     if (digits.outcome == answer::invalid) continue;
     if (digits.number > most_significant_digits) {
@@ -258,7 +280,7 @@ void edit_significant_digits() {
       continue;
     }
     if (digits.number != 0) config_buffer()[significant_digits] = static_cast<std::uint8_t>(digits.number);
-    return;
+    return step::go_on;
   }
 }
 
@@ -293,16 +315,15 @@ int run_cfgtalvo() {
     report_refused_block();
     return exit_not_saved;
   }
-  edit_partition_size();
-  edit_drive(io_drive_question, io_drive);
-  edit_routine_file_path();
-  edit_drive(error_drive_question, error_message_drive);
-  edit_error_message_file();
-  edit_clear_screen();
-  edit_auto_execute();
-  edit_switch(control_c_current, control_c_breaking);
-  edit_switch(control_g_current, control_g_talk_through);
-  edit_significant_digits();
+  // The input ending at any question ends the run there, nothing written.
+  if (edit_partition_size() == step::stop || edit_drive(io_drive_question, io_drive) == step::stop ||
+      edit_routine_file_path() == step::stop || edit_drive(error_drive_question, error_message_drive) == step::stop ||
+      edit_error_message_file() == step::stop || edit_clear_screen() == step::stop ||
+      edit_auto_execute() == step::stop || edit_switch(control_c_current, control_c_breaking) == step::stop ||
+      edit_switch(control_g_current, control_g_talk_through) == step::stop || edit_significant_digits() == step::stop) {
+    close_executable();
+    return exit_not_saved;
+  }
   dos_defer_breaks();
   const int status = tell_save(write_config_block());
   // A break during the save ends the process once the outcome is told.

@@ -1,4 +1,4 @@
-#include "talvoinfo/file_read.h"
+#include "talvoinfo/block_io.h"
 
 namespace talvoinfo {
 

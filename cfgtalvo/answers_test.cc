@@ -1,4 +1,4 @@
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ void console_with(std::string_view input) {
 // Reads `typed` (one line) into the answer buffer, as a number question does.
 void answer_with(std::string_view typed) {
   console_with(std::string(typed) + "\n");
-  read_answer_line();
+  ASSERT_EQ(input::line, read_answer_line());
 }
 
 TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
@@ -39,12 +39,7 @@ TEST(read_answer, prints_prompt_then_line_break_and_keeps_the_text) {
 
 TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
   console_with(std::string(39, 'k') + "x\n");
-  try {
-    read_answer("$");
-    FAIL() << "a cut answer came back";
-  } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(1, e.code);
-  }
+  EXPECT_EQ(std::nullopt, read_answer("$")) << "a cut answer came back";
   EXPECT_TRUE(same_bytes(std::string(39, 'k') + "\r\n", fake_dos::output()));
   EXPECT_TRUE(
       fake_dos::errors().ends_with(": standard input: answer longer than the 39 characters this question takes\n"))
@@ -53,13 +48,10 @@ TEST(read_answer, a_longer_answer_from_a_script_ends_the_run_uncut) {
 
 TEST(read_answer, end_of_input_ends_the_run_with_a_line_break) {
   console_with("");
-  try {
-    read_answer("Q? $");
-    FAIL() << "came back after the input ended";
-  } catch (const fake_dos::exit_called& e) {
-    EXPECT_EQ(1, e.code);  // nothing was saved
-  }
+  EXPECT_EQ(std::nullopt, read_answer("Q? $"));
   EXPECT_TRUE(same_bytes("Q? \r\n", fake_dos::output()));
+  EXPECT_EQ(yes_no::ended, ask_yes_no("$"));
+  EXPECT_EQ(answer::ended, ask_drive("$", 0).outcome);
 }
 
 TEST(ask_yes_no, first_character_decides) {
@@ -175,64 +167,6 @@ TEST(digit_values, every_byte) {
   EXPECT_EQ(9, decimal_digit_value('9'));
   EXPECT_EQ(10, hex_digit_value('a'));
   EXPECT_EQ(15, hex_digit_value('F'));
-}
-
-TEST(printers, numbers) {
-  const struct {
-    std::uint16_t number;
-    std::string_view shown;
-  } decimals[] = {{0, "0"},         {7, "7"},         {10, "10"},       {600, "600"},
-                  {10000, "10000"}, {10001, "10001"}, {65535, "65535"}, {32768, "32768"}};
-  for (const auto& c : decimals) {
-    fake_dos::reset();
-    print_decimal(c.number);
-    EXPECT_TRUE(same_bytes(c.shown, fake_dos::output()));
-  }
-  const struct {
-    std::uint8_t number;
-    std::string_view shown;
-  } hexes[] = {{0, "00"}, {10, "0A"}, {27, "1B"}, {160, "A0"}, {255, "FF"}};
-  for (const auto& c : hexes) {
-    fake_dos::reset();
-    print_hex_byte(c.number);
-    EXPECT_TRUE(same_bytes(c.shown, fake_dos::output()));
-  }
-  fake_dos::reset();
-  print_decimal_byte(255);
-  print_hex_digit(0x3C);
-  EXPECT_TRUE(same_bytes("255C", fake_dos::output()));
-}
-
-TEST(printers, counted_strings) {
-  const struct {
-    std::vector<std::uint8_t> counted;
-    std::string_view decimal;
-    std::string_view hex;
-  } cases[] = {
-      {{4, 27, 91, 50, 74}, "27 91 50 74 ", "1B 5B 32 4A "},
-      {{2, 0, 255}, "0 255 ", "00 FF "},
-      {{0, 65}, "", ""},
-      {{}, "", ""},
-      // A count beyond the bytes there stops at the last one.
-      {{9, 1}, "1 ", "01 "},
-  };
-  for (const auto& c : cases) {
-    fake_dos::reset();
-    print_codes_decimal(c.counted);
-    EXPECT_TRUE(same_bytes(c.decimal, fake_dos::output()));
-    fake_dos::reset();
-    print_codes_hex(c.counted);
-    EXPECT_TRUE(same_bytes(c.hex, fake_dos::output()));
-  }
-
-  fake_dos::reset();
-  print_counted(std::vector<std::uint8_t>{6, 'a', 'b', '$', 'c', 'd', '\r', 'z', 'z'});
-  EXPECT_TRUE(same_bytes("ab$cd\r", fake_dos::output()));
-  fake_dos::reset();
-  print_counted(std::vector<std::uint8_t>{0, 'a', 'b'});
-  print_counted(std::vector<std::uint8_t>{5, 'a', 'b'});
-  print_line_break();
-  EXPECT_TRUE(same_bytes("ab\r\n", fake_dos::output()));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cfgtalvo/config_block.h"
+#include "cfgtalvo/block_io.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
+#include "cfgtalvo/answers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,8 @@ run_result run_on(const std::vector<std::uint8_t>& file, std::string_view input,
   fake_dos::add_file(exe, file, read_only);
   fake_dos::set_input(input);
   run_result r;
-  try {
-    r.code = run_cfgtalvo();
-  } catch (const fake_dos::exit_called& e) {
-    r.code = e.code;
-    r.input_ended = true;
-  }
+  r.code = run_cfgtalvo();
+  r.input_ended = input_has_ended();
   r.output = fake_dos::output();
   r.file = *fake_dos::file(exe);
   return r;

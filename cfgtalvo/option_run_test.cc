@@ -1,5 +1,5 @@
 // The option mode against the fake: what only the fake can arrange.
-#include "cfgtalvo/option_mode.h"
+#include "cfgtalvo/options.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ namespace {
 
 const std::string exe = "TALVO.EXE";
 
-int run(std::vector<std::string_view> arguments) { return cfgtalvo::run_option_mode(arguments); }
+int run(std::vector<std::string_view> arguments) { return cfgtalvo::run_command_line(arguments); }
 
-class option_mode : public ::testing::Test {
+class option_run : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_dos::reset();
@@ -28,7 +28,7 @@ class option_mode : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(option_mode, another_run_holding_the_block_is_a_refusal) {
+TEST_F(option_run, another_run_holding_the_block_is_a_refusal) {
   fake_dos::hold_lock(exe);
   EXPECT_EQ(1, run({"--set", "io_drive=A", exe}));
   EXPECT_EQ("", fake_dos::output());
@@ -37,7 +37,7 @@ TEST_F(option_mode, another_run_holding_the_block_is_a_refusal) {
   EXPECT_TRUE(same_bytes(test_executable(), *fake_dos::file(exe)));
 }
 
-TEST_F(option_mode, a_save_that_fails_and_cannot_be_put_back_says_so) {
+TEST_F(option_run, a_save_that_fails_and_cannot_be_put_back_says_so) {
   // The save's write is refused part-way, then so is the write that puts the block back.
   EXPECT_EQ(0, run({"--set", "io_drive=A", exe}));
   const std::size_t first_write = *fake_dos::nth(fake_dos::op::write, 0);
@@ -52,7 +52,7 @@ TEST_F(option_mode, a_save_that_fails_and_cannot_be_put_back_says_so) {
       << fake_dos::errors();
 }
 
-TEST_F(option_mode, nothing_to_change_writes_nothing_and_takes_no_lock_past_the_run) {
+TEST_F(option_run, nothing_to_change_writes_nothing_and_takes_no_lock_past_the_run) {
   EXPECT_EQ(0, run({"--set", "io_drive=C", exe}));
   EXPECT_EQ(exe + ": nothing changed\n", fake_dos::output());
   EXPECT_EQ(0u, fake_dos::count_of(fake_dos::op::write));
