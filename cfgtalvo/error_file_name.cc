@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 
 namespace cfgtalvo {
 namespace {

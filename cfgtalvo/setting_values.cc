@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 #include "cfgtalvo/error_file_name.h"
 #include "formats/little_endian.h"
 

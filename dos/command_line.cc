@@ -1,7 +1,7 @@
 #include "dos/command_line.h"
 
-#include "dos/console_device.h"
-#include "dos/program_name.h"
+#include "dos/internal/console_device.h"
+#include "dos/internal/program_name.h"
 #include "dos/report.h"
 
 #ifndef TALVO_VERSION

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/console_device.h"
-#include "dos/line_editor.h"
+#include "dos/internal/console_device.h"
+#include "dos/internal/line_editor.h"
 
 namespace {
 

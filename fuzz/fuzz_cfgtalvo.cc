@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cfgtalvo/config_block.h"
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/block_io.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 #include "fuzz/fuzz_input.h"
 
 using namespace cfgtalvo;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cfgtalvo/console_entry.h"
+#include "cfgtalvo/answers.h"
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_input.h"
 
@@ -40,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake_dos::reset();
   fake_dos::set_input(in.text());
   reset_answer_buffer();
-  try {
-    read_answer_line();
-  } catch (const fake_dos::exit_called&) {
-    return 0;  // no line at all: nothing to judge
-  }
+  if (read_answer_line() == input::ended) return 0;  // no line at all: nothing to judge
   const auto typed = answer_text();
   FUZZ_CHECK(typed.size() < answer_max);
   const std::string text(typed.begin(), typed.end());

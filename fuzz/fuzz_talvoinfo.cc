@@ -22,6 +22,7 @@
 #include "formats/library_check.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+#include "talvoinfo/options.h"
 #include "talvoinfo/talvoinfo_run.h"
 #include "tests/fixtures/expected_database.h"
 #include "tests/fixtures/expected_library.h"
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool verify = (flags & 0x20) != 0;
   if (verify) arguments.push_back("--verify-free");
   arguments.push_back(name);
-  const int code = run_talvoinfo(arguments);
+  const int code = run_command_line(arguments);
 
   FUZZ_CHECK(code == exit_sound || code == exit_problems || code == exit_trouble);
   FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0 && fake_dos::count_of(fake_dos::op::open) == 0);

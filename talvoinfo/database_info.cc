@@ -10,8 +10,9 @@
 
 #include "formats/database_check.h"
 #include "formats/rollback_match.h"
+#include "talvoinfo/block_io.h"
 #include "talvoinfo/emit.h"
-#include "talvoinfo/file_read.h"
+#include "talvoinfo/state.h"
 #include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
@@ -21,49 +22,11 @@ namespace {
 constexpr std::string_view problem_unfinished_expansion = "unfinished_expansion";
 constexpr std::string_view problem_rollback_unreadable = "rollback_record_unreadable";
 constexpr std::string_view problem_rollback_unusable = "rollback_record_unusable";
-constexpr std::size_t scan_chunk = 1024 * 1024;
-// The host copies into a buffer that starts on a page faster than into one
-// that does not: by a quarter on some machines, several times on others.
-constexpr std::size_t page_bytes = 4096;
-// How many stretches of data are found before any of them is read: found
-// first, so that reading cannot bring holes into the cache, where the host
-// would count them as data; a batch at a time, so that a file in many
-// pieces needs no more memory.
-constexpr std::size_t extent_batch = 1024;
 constexpr std::int64_t tenths_per_whole = 1000;
 
-enum class rollback_state : std::uint8_t {
-  none,
-  unfinished,
-  in_progress,
-  torn,
-  old,
-  damaged,
-  not_a_file,
-  foreign,
-  unreadable
-};
-
-// What looking at one database found; each look starts from `look = {}`.
-struct look_state {
-  database_facts facts;
-  std::vector<layout_problem> problems;
-  rollback_state rollback = rollback_state::none;
-  rollback_record record;
-  bool in_use = false;
-  // Where a read failed: refused by the host, or the file ended there.
-  std::int64_t failed_at = 0;
-  bool read_refused = false;
-};
-
-look_state look;
-// What --verify-free reads into, and where it reads, kept from one file to the next.
-alignas(page_bytes) std::array<std::uint8_t, scan_chunk> chunk;
-std::array<data_extent, extent_batch> extents;
-
 bool read_failed(std::int64_t at, bool refused) {
-  look.failed_at = at;
-  look.read_refused = refused;
+  run.look.failed_at = at;
+  run.look.read_refused = refused;
   return false;
 }
 
@@ -74,15 +37,15 @@ bool read_block(dos_handle file, std::int32_t n, block_image& block) {
 }
 
 bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
-  look.facts.length = length;
+  run.look.facts.length = length;
   if (head.size() < block_size) return false;
   const const_block_span first(head.first(block_size));
-  look.facts.map_count = map_count_of(first);
-  look.facts.directory_entry = first[type_table_offset + global_directory_block];
+  run.look.facts.map_count = map_count_of(first);
+  run.look.facts.directory_entry = first[type_table_offset + global_directory_block];
   if (whole_blocks_of(length) > global_directory_block) {
     if (head.size() < (global_directory_block + 1) * block_size)
       return read_failed(static_cast<std::int64_t>(head.size()), false);
-    look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
+    run.look.facts.directory_own_type = head[global_directory_block * block_size + own_type_offset];
   }
   // Block 0 is in the head already; the finder asks for it first.
   group_finder finder = start_group_finder(length);
@@ -95,8 +58,8 @@ bool read_facts(dos_handle file, std::int64_t length, std::span<const std::uint8
     if (!read_block(file, static_cast<std::int32_t>(n), block)) return false;
     see_block(finder, block);
   }
-  look.facts.group_starts = std::move(finder.groups);
-  look.facts.first_gap = finder.first_gap;
+  run.look.facts.group_starts = std::move(finder.groups);
+  run.look.facts.first_gap = finder.first_gap;
   return true;
 }
 
@@ -106,7 +69,7 @@ std::int32_t block_of(std::int64_t offset) { return static_cast<std::int32_t>(of
 // blocks, as many as a batch holds; none when only a hole is left.
 std::optional<std::span<const data_extent>> find_data(dos_handle file, std::int64_t from, std::int64_t end) {
   std::size_t found = 0;
-  while (found < extents.size() && from < end) {
+  while (found < run.scan.extents.size() && from < end) {
     const data_extent data = dos_next_data(file, from, end);
     if (data.error != dos_error::none) {
       read_failed(from, true);
@@ -115,22 +78,22 @@ std::optional<std::span<const data_extent>> find_data(dos_handle file, std::int6
     if (data.start >= data.end) break;
     const std::int64_t start = data.start / block_bytes * block_bytes;
     const std::int64_t stop = std::min(end, (data.end + block_bytes - 1) / block_bytes * block_bytes);
-    if (found > 0 && start <= extents[found - 1].end)
-      extents[found - 1].end = stop;
+    if (found > 0 && start <= run.scan.extents[found - 1].end)
+      run.scan.extents[found - 1].end = stop;
     else
-      extents[found++] = data_extent{start, stop, dos_error::none};
+      run.scan.extents[found++] = data_extent{start, stop, dos_error::none};
     from = stop;
   }
-  return std::span<const data_extent>(extents).first(found);
+  return std::span<const data_extent>(run.scan.extents).first(found);
 }
 
 // Reads whole blocks [from, to) a chunk at a time and checks them.
 bool scan_data(dos_handle file, std::int64_t from, std::int64_t to, free_block_scan& scan) {
   while (from < to) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, scan_chunk));
-    const auto got = read_at(file, from, std::span(chunk).first(want));
+    const auto got = read_at(file, from, std::span(run.scan.chunk).first(want));
     if (!got || *got != want) return read_failed(from + static_cast<std::int64_t>(got.value_or(0)), !got);
-    scan_free_blocks(scan, std::span(chunk).first(want), block_of(from), look.problems);
+    scan_free_blocks(scan, std::span(run.scan.chunk).first(want), block_of(from), run.look.problems);
     from += static_cast<std::int64_t>(want);
   }
   return true;
@@ -157,18 +120,18 @@ bool verify_free_blocks(dos_handle file, std::int64_t length) {
       if (!scan_data(file, data.start, data.end, scan)) return false;
       done = data.end;
     }
-    more = found->size() == extents.size();  // a short batch ends at the end or in the last hole
+    more = found->size() == run.scan.extents.size();  // a short batch ends at the end or in the last hole
   }
   scan_zero_blocks(scan, block_of(done), block_of(end) - block_of(done));
   return true;
 }
 
 void unusable_record(const std::string& name, rollback_state state, const std::string& what) {
-  look.rollback = state;
-  look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
-                                         name + ", beside it, is " + what +
-                                             ": dbmake will not expand the file while it is there; if the file "
-                                             "is otherwise sound, remove it"});
+  run.look.rollback = state;
+  run.look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                             name + ", beside it, is " + what +
+                                                 ": dbmake will not expand the file while it is there; if the file "
+                                                 "is otherwise sound, remove it"});
 }
 
 // The record lies beside the file really read (a link's target).
@@ -188,15 +151,15 @@ void read_rollback(dos_handle file, std::string_view path) {
     dos_close(opened.handle);
   }
   if (!got) {
-    look.rollback = rollback_state::unreadable;
-    look.problems.push_back(
+    run.look.rollback = rollback_state::unreadable;
+    run.look.problems.push_back(
         layout_problem{problem_rollback_unreadable, problem_place::byte, 0, name + ", beside it, cannot be read"});
     return;
   }
   const decoded_rollback decoded = decode_rollback_record(std::span(bytes).first(*got));
   switch (decoded.form) {
     case rollback_form_found::torn:
-      look.rollback = rollback_state::torn;
+      run.look.rollback = rollback_state::torn;
       return;
     case rollback_form_found::old:
       unusable_record(name, rollback_state::old, "an older dbmake's record, which does not tell its file");
@@ -209,8 +172,8 @@ void read_rollback(dos_handle file, std::string_view path) {
     case rollback_form_found::record:
       break;
   }
-  look.record = decoded.record;
-  look.rollback = rollback_state::unfinished;
+  run.look.record = decoded.record;
+  run.look.rollback = rollback_state::unfinished;
 }
 
 // Whether the record could be this file's, as dbmake asks it (but for the
@@ -224,31 +187,31 @@ bool record_fits(dos_handle file, std::int64_t length, std::span<const std::uint
   now.number_lasts = number.lasting;
   if (head.size() >= block_size) std::copy_n(head.begin(), block_size, now.block_0.begin());
   if (head.size() >= 2 * block_size) std::copy_n(head.begin() + block_size, block_size, now.block_1.begin());
-  return rollback_record_fits(look.record, now);
+  return rollback_record_fits(run.look.record, now);
 }
 
 // A record that no run holds the lock of is an unfinished run's, when it is
 // this file's.
 void judge_rollback(dos_handle file, std::int64_t length, std::span<const std::uint8_t> head) {
-  if (look.rollback != rollback_state::unfinished) return;
-  if (look.in_use) {
-    look.rollback = rollback_state::in_progress;
+  if (run.look.rollback != rollback_state::unfinished) return;
+  if (run.look.in_use) {
+    run.look.rollback = rollback_state::in_progress;
     return;
   }
   if (!record_fits(file, length, head)) {
-    look.rollback = rollback_state::foreign;
-    look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
-                                           "the rollback record beside it was made for another file or another "
-                                           "state of it: dbmake will not expand the file while it is there; if the "
-                                           "file is otherwise sound, remove it"});
+    run.look.rollback = rollback_state::foreign;
+    run.look.problems.push_back(layout_problem{problem_rollback_unusable, problem_place::byte, 0,
+                                               "the rollback record beside it was made for another file or another "
+                                               "state of it: dbmake will not expand the file while it is there; if the "
+                                               "file is otherwise sound, remove it"});
     return;
   }
-  const std::string undo = look.record.file_made
+  const std::string undo = run.look.record.file_made
                                ? "removes the file that run was making"
-                               : "puts the file back to " + std::to_string(look.record.starting_length) +
-                                     " bytes and " + std::to_string(look.record.starting_map_count) + " maps";
-  look.problems.push_back(layout_problem{
-      problem_unfinished_expansion, problem_place::byte, look.record.starting_length,
+                               : "puts the file back to " + std::to_string(run.look.record.starting_length) +
+                                     " bytes and " + std::to_string(run.look.record.starting_map_count) + " maps";
+  run.look.problems.push_back(layout_problem{
+      problem_unfinished_expansion, problem_place::byte, run.look.record.starting_length,
       "an unfinished run's rollback record is beside it: if it is this file's, the next dbmake run " + undo});
 }
 
@@ -265,12 +228,12 @@ void append_number(std::string& text, std::int64_t n) {
 }
 
 void emit_groups() {
-  const database_usage usage = usage_of(look.facts);
+  const database_usage usage = usage_of(run.look.facts);
   emit_begin_list("groups", "groups", usage.groups);
   // One line for each of up to 4096 groups: built in one buffer, not from
   // temporaries, as this is most of what a look at a large database costs.
   std::string line;
-  for (const map_block_state& s : look.facts.group_starts) {
+  for (const map_block_state& s : run.look.facts.group_starts) {
     if (!holds_map_block(s)) continue;
     line.assign("map block ");
     append_number(line, s.block);
@@ -291,16 +254,16 @@ void emit_groups() {
 void emit_directory() {
   emit_begin_object("global_directory", "global directory");
   emit_number("block", "block", global_directory_block);
-  emit_number("type_in_block_0", "type in block 0's table", look.facts.directory_entry);
-  if (look.facts.directory_own_type)
-    emit_number("own_type", "own type", *look.facts.directory_own_type);
+  emit_number("type_in_block_0", "type in block 0's table", run.look.facts.directory_entry);
+  if (run.look.facts.directory_own_type)
+    emit_number("own_type", "own type", *run.look.facts.directory_own_type);
   else
     emit_null("own_type", "own type", "not in the file");
   emit_end_object();
 }
 
 void emit_rollback() {
-  switch (look.rollback) {
+  switch (run.look.rollback) {
     case rollback_state::none:
       emit_null("rollback", "rollback record", "none");
       return;
@@ -308,12 +271,12 @@ void emit_rollback() {
     case rollback_state::in_progress:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state",
-                look.rollback == rollback_state::in_progress
-                    ? (look.record.file_made ? "creation in progress" : "expansion in progress")
-                    : (look.record.file_made ? "unfinished creation" : "unfinished expansion"));
-      emit_number("starting_length", "starting length", look.record.starting_length, "bytes");
-      emit_number("starting_map_count", "starting map count", look.record.starting_map_count);
-      emit_number("maps_added", "maps added", look.record.maps_added);
+                run.look.rollback == rollback_state::in_progress
+                    ? (run.look.record.file_made ? "creation in progress" : "expansion in progress")
+                    : (run.look.record.file_made ? "unfinished creation" : "unfinished expansion"));
+      emit_number("starting_length", "starting length", run.look.record.starting_length, "bytes");
+      emit_number("starting_map_count", "starting map count", run.look.record.starting_map_count);
+      emit_number("maps_added", "maps added", run.look.record.maps_added);
       emit_end_object();
       return;
     case rollback_state::torn:
@@ -327,10 +290,10 @@ void emit_rollback() {
     case rollback_state::foreign:
       emit_begin_object("rollback", "rollback record");
       emit_word("state", "state",
-                look.rollback == rollback_state::old       ? "older form, never applied"
-                : look.rollback == rollback_state::damaged ? "damaged, never applied"
-                : look.rollback == rollback_state::foreign ? "another file's, never applied"
-                                                           : "not a file, never applied");
+                run.look.rollback == rollback_state::old       ? "older form, never applied"
+                : run.look.rollback == rollback_state::damaged ? "damaged, never applied"
+                : run.look.rollback == rollback_state::foreign ? "another file's, never applied"
+                                                               : "not a file, never applied");
       emit_end_object();
       return;
     case rollback_state::unreadable:
@@ -345,31 +308,32 @@ void emit_rollback() {
 
 info_outcome show_database(dos_handle file, std::string_view path, std::int64_t length,
                            std::span<const std::uint8_t> head, bool verify_free, bool in_use) {
-  look = {};
+  run.look = {};
   // Reading every block first leaves the map blocks in the cache for
   // read_facts, rather than fetching them one by one from the disk first.
-  if (verify_free && !verify_free_blocks(file, length)) return unreadable_at(path, look.failed_at, look.read_refused);
-  if (!read_facts(file, length, head)) return unreadable_at(path, look.failed_at, look.read_refused);
-  const std::vector<layout_problem> layout = check_database(look.facts);
-  look.problems.insert(look.problems.begin(), layout.begin(), layout.end());
+  if (verify_free && !verify_free_blocks(file, length))
+    return unreadable_at(path, run.look.failed_at, run.look.read_refused);
+  if (!read_facts(file, length, head)) return unreadable_at(path, run.look.failed_at, run.look.read_refused);
+  const std::vector<layout_problem> layout = check_database(run.look.facts);
+  run.look.problems.insert(run.look.problems.begin(), layout.begin(), layout.end());
   read_rollback(file, path);
   // A run that began after the file was opened holds the lock as long as
   // its record is there, so it is asked again once the record is read.
-  look.in_use = in_use || held_by_another_run(file);
+  run.look.in_use = in_use || held_by_another_run(file);
   judge_rollback(file, length, head);
 
   emit_begin_file(path, "database", "database");
-  emit_in_use(look.in_use);
+  emit_in_use(run.look.in_use);
   emit_number("length", "length", length, "bytes");
   emit_number("blocks", "blocks", length / block_bytes);
-  emit_number("map_count", "map count", look.facts.map_count);
+  emit_number("map_count", "map count", run.look.facts.map_count);
   emit_groups();
   emit_directory();
   emit_rollback();
   emit_flag("free_blocks_verified", "free blocks verified", verify_free, "yes", "no");
-  emit_problems(look.problems, look.in_use);
+  emit_problems(run.look.problems, run.look.in_use);
   emit_end_file();
-  return outcome_of(!look.problems.empty(), look.in_use);
+  return outcome_of(!run.look.problems.empty(), run.look.in_use);
 }
 
 }  // namespace talvoinfo

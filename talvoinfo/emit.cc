@@ -1,163 +1,98 @@
 #include "talvoinfo/emit.h"
 
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/console.h"
 #include "formats/json_bytes.h"
+#include "talvoinfo/json_writer.h"
+#include "talvoinfo/state.h"
+#include "talvoinfo/text_writer.h"
 
 namespace talvoinfo {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-constexpr std::string_view hex_digits = "0123456789ABCDEF";
 constexpr std::size_t flush_at = 64 * 1024;
 
-// The output of one run; it starts from `run = {}`.
-struct run_state {
-  output_form form = output_form::text;
-  std::string out;
-  int depth = 0;  // text: indentation
-  // json: the file's object, built whole and written at its end, and the
-  // objects and arrays inside it being filled, innermost last. Only the
-  // innermost grows, so the pointers to the others stay good.
-  std::optional<json> file;
-  std::vector<json*> open;
-};
-
-run_state run;
+bool in_json() { return run.output.form == output_form::json; }
 
 void flush() {
-  dos_write_bytes(run.out);
-  run.out.clear();
+  dos_write_bytes(run.output.out);
+  run.output.out.clear();
 }
 
-void indent() { run.out.append(static_cast<std::size_t>(run.depth) * 2, ' '); }
-
-std::string code_points(std::string_view text) {
-  return code_points_of(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+void flush_if_large() {
+  if (run.output.out.size() >= flush_at) flush();
 }
 
-// Adds a member to the innermost object; gives it, for an object or array
-// that is filled next.
-json& json_member(std::string_view key, json value) {
-  json& member = (*run.open.back())[std::string(key)];
-  member = std::move(value);
-  return member;
+// One field, described once: its value in JSON and as a person reads it;
+// the chosen form's writer takes its own.
+void field(std::string_view key, std::string_view label, json value, std::string_view shown) {
+  if (in_json())
+    json_field(key, std::move(value));
+  else
+    text_field(label, shown);
 }
 
-void text_label(std::string_view label) {
-  indent();
-  run.out += label;
-  run.out += ": ";
-}
-
-// A field has its key in JSON, its label for a person; one without is left
-// out of that form.
-void json_field(std::string_view key, json value) {
-  if (!key.empty()) json_member(key, std::move(value));
-}
-
-bool text_field(std::string_view label) {
-  if (label.empty()) return false;
-  text_label(label);
-  return true;
-}
-
-void visible(std::uint8_t c) {
-  if (c >= 0x80) {
-    run.out += "M-";
-    c = static_cast<std::uint8_t>(c - 0x80);
+std::string with_unit(std::string shown, std::string_view unit) {
+  if (!unit.empty()) {
+    shown += ' ';
+    shown += unit;
   }
-  if (c < 0x20) {
-    run.out += '^';
-    run.out += static_cast<char>(c + 0x40);
-  } else if (c == 0x7F) {
-    run.out += "^?";
-  } else {
-    run.out += static_cast<char>(c);
-  }
+  return shown;
 }
 
 std::string tenths_text(std::int64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
-std::string place_of(const layout_problem& p) {
-  return (p.place == problem_place::block ? "block " : "byte ") + std::to_string(p.at);
+// A list of places in the file: a line each, `line_label: place: text`, or
+// in JSON an array of {name, block or byte, text}.
+void emit_places(std::string_view key, std::string_view line_label, std::span<const layout_problem> places) {
+  if (!in_json()) {
+    for (const layout_problem& p : places) {
+      text_place(line_label, p);
+      flush_if_large();
+    }
+    return;
+  }
+  emit_begin_list(key, {}, static_cast<std::int64_t>(places.size()));
+  for (const layout_problem& p : places) {
+    emit_begin_item({});
+    emit_word("name", {}, p.name);
+    emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
+    emit_word("text", {}, p.text);
+    emit_end_item();
+  }
+  emit_end_list();
 }
 
 }  // namespace
 
 void emit_start(output_form chosen) {
-  run = {};
-  run.form = chosen;
+  run.output = {};
+  run.output.form = chosen;
 }
 
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
-  if (run.form == output_form::json) {
-    run.file = json::object();
-    run.open.assign(1, &*run.file);
-    json_member("file", code_points(file));
-    json_member("kind", kind.empty() ? json(nullptr) : json(kind));
-    return;
-  }
-  for (const char c : file) visible(static_cast<std::uint8_t>(c));
-  run.out += ": ";
-  run.out += title;
-  run.out += '\n';
-  run.depth = 1;
+  in_json() ? json_begin_file(file, kind) : text_begin_file(file, title);
 }
 
 void emit_end_file() {
-  if (run.form == output_form::json) {
-    run.out += run.file->dump(-1, ' ', true);
-    run.out += '\n';
-    run.file.reset();
-    run.open.clear();
-  } else {
-    run.out += '\n';
-    run.depth = 0;
-  }
+  in_json() ? json_end_file() : text_end_file();
   flush();
 }
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
-  if (run.form == output_form::json) {
-    json_field(key, value);
-    return;
-  }
-  if (!text_field(label)) return;
-  run.out += std::to_string(value);
-  if (!unit.empty()) {
-    run.out += ' ';
-    run.out += unit;
-  }
-  run.out += '\n';
+  field(key, label, value, with_unit(std::to_string(value), unit));
 }
 
 void emit_tenths(std::string_view key, std::string_view label, std::int64_t tenths, std::string_view unit) {
-  if (run.form == output_form::json) {
-    // Written as the shortest form that reads back the same: one decimal.
-    json_field(key, static_cast<double>(tenths) / 10);
-    return;
-  }
-  if (!text_field(label)) return;
-  run.out += tenths_text(tenths);
-  run.out += unit;
-  run.out += '\n';
+  // In JSON, the shortest form that reads back the same: one decimal.
+  field(key, label, static_cast<double>(tenths) / 10, tenths_text(tenths) + std::string(unit));
 }
 
 void emit_bytes(std::string_view key, std::string_view label, std::span<const std::uint8_t> bytes) {
-  if (run.form == output_form::json) {
-    json_field(key, code_points_of(bytes));
-    return;
-  }
-  if (!text_field(label)) return;
-  for (const std::uint8_t c : bytes) visible(c);
-  run.out += '\n';
+  field(key, label, code_points_of(bytes), text_visible(bytes));
 }
 
 void emit_word(std::string_view key, std::string_view label, std::string_view word) {
@@ -165,126 +100,35 @@ void emit_word(std::string_view key, std::string_view label, std::string_view wo
 }
 
 void emit_flag(std::string_view key, std::string_view label, bool value, std::string_view yes, std::string_view no) {
-  if (run.form == output_form::json) {
-    json_field(key, value);
-    return;
-  }
-  if (!text_field(label)) return;
-  run.out += value ? yes : no;
-  run.out += '\n';
+  field(key, label, value, value ? yes : no);
 }
 
 void emit_null(std::string_view key, std::string_view label, std::string_view shown) {
-  if (run.form == output_form::json) {
-    json_field(key, nullptr);
-    return;
-  }
-  if (!text_field(label)) return;
-  run.out += shown;
-  run.out += '\n';
+  field(key, label, nullptr, shown);
 }
 
 void emit_codes(std::string_view key, std::string_view label, std::span<const std::uint8_t> codes, bool hex) {
-  if (run.form == output_form::json) {
-    json_field(key, std::vector<std::uint8_t>(codes.begin(), codes.end()));
-    return;
-  }
-  if (!text_field(label)) return;
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    const std::uint8_t c = codes[i];
-    if (i != 0) run.out += ' ';
-    if (hex) {
-      run.out += hex_digits[c >> 4];
-      run.out += hex_digits[c & 0xF];
-    } else {
-      run.out += std::to_string(c);
-    }
-  }
-  run.out += '\n';
+  field(key, label, std::vector<std::uint8_t>(codes.begin(), codes.end()), text_codes(codes, hex));
 }
 
 void emit_begin_object(std::string_view key, std::string_view label) {
-  if (run.form == output_form::json) {
-    run.open.push_back(&json_member(key, json::object()));
-    return;
-  }
-  indent();
-  run.out += label;
-  run.out += ":\n";
-  ++run.depth;
+  in_json() ? json_begin_object(key) : text_begin_object(label);
 }
 
-void emit_end_object() {
-  if (run.form == output_form::json) {
-    run.open.pop_back();
-    return;
-  }
-  --run.depth;
-}
+void emit_end_object() { in_json() ? json_end() : text_end(); }
 
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count) {
-  if (run.form == output_form::json) {
-    run.open.push_back(&json_member(key, json::array()));
-    return;
-  }
-  text_label(label);
-  run.out += std::to_string(count);
-  run.out += '\n';
-  ++run.depth;
+  in_json() ? json_begin_list(key) : text_begin_list(label, count);
 }
 
-void emit_begin_item(std::string_view line) {
-  if (run.form == output_form::json) {
-    json& list = *run.open.back();
-    list.push_back(json::object());
-    run.open.push_back(&list.back());
-    return;
-  }
-  indent();
-  run.out += line;
-  run.out += '\n';
-  ++run.depth;  // fields of an item are JSON's alone
-}
+void emit_begin_item(std::string_view line) { in_json() ? json_begin_item() : text_begin_item(line); }
 
 void emit_end_item() { emit_end_object(); }
 
 void emit_end_list() {
-  if (run.form == output_form::json) {
-    run.open.pop_back();
-    return;
-  }
-  --run.depth;
-  if (run.out.size() >= flush_at) flush();
+  in_json() ? json_end() : text_end();
+  flush_if_large();
 }
-
-namespace {
-
-// A list of places in the file: a line each, `line_label: place: text`, or
-// in JSON an array of {name, block or byte, text}.
-void emit_places(std::string_view key, std::string_view line_label, std::span<const layout_problem> places) {
-  if (run.form == output_form::json) {
-    emit_begin_list(key, {}, static_cast<std::int64_t>(places.size()));
-    for (const layout_problem& p : places) {
-      emit_begin_item({});
-      emit_word("name", {}, p.name);
-      emit_number(p.place == problem_place::block ? "block" : "byte", {}, p.at);
-      emit_word("text", {}, p.text);
-      emit_end_item();
-    }
-    emit_end_list();
-    return;
-  }
-  for (const layout_problem& p : places) {
-    text_label(line_label);
-    run.out += place_of(p);
-    run.out += ": ";
-    run.out += p.text;
-    run.out += '\n';
-    if (run.out.size() >= flush_at) flush();
-  }
-}
-
-}  // namespace
 
 void emit_in_use(bool in_use) {
   emit_flag("in_use", in_use ? "run in progress" : "", in_use,
@@ -292,10 +136,7 @@ void emit_in_use(bool in_use) {
 }
 
 void emit_problems(std::span<const layout_problem> problems, bool in_use) {
-  if (run.form == output_form::text && problems.empty()) {
-    text_label("problems");
-    run.out += "none\n";
-  }
+  if (!in_json() && problems.empty()) text_field("problems", "none");
   emit_places("problems", "problem", problems);
   emit_flag("sound", "sound", problems.empty() && !in_use, "yes",
             in_use ? "not known while a run is in progress" : "no");
@@ -304,7 +145,7 @@ void emit_problems(std::span<const layout_problem> problems, bool in_use) {
 void emit_warnings(std::span<const layout_problem> warnings) { emit_places("warnings", "warning", warnings); }
 
 void emit_trouble(std::string_view file, std::string_view reason) {
-  if (run.form != output_form::json) return;
+  if (!in_json()) return;
   emit_begin_file(file, {}, {});
   emit_word("error", {}, reason);
   emit_flag("sound", {}, false, {}, {});

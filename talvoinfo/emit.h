@@ -1,8 +1,7 @@
-// talvoinfo's output: the same fields for a person (one "label: value" line
-// each, indented by nesting) or, with --json, one JSON object per file on
-// one line, written by nlohmann-json in ASCII (a byte above 127 as \u00xx).
-// The texts of a file are kept until its end, then written whole with LF
-// line ends.
+// talvoinfo's output: each field described once, for a person (one
+// "label: value" line each, indented by nesting: text_writer.h) or, with
+// --json, one JSON object per file on one line (json_writer.h). The texts of
+// a file are kept until its end, then written whole with LF line ends.
 //
 // A field whose label is empty is shown in JSON only; one whose key is
 // empty, to a person only.
@@ -57,8 +56,9 @@ void emit_problems(std::span<const layout_problem> problems, bool in_use = false
 // place (none when there are none); in JSON a "warnings" array, always.
 void emit_warnings(std::span<const layout_problem> warnings);
 
-// A file that could not be read or was not recognised: a JSON object with
-// `reason`; nothing for a person, whose reason is on standard error.
+// A file that could not be read or was not recognised: a JSON object whose
+// "error" member holds the reason; nothing for a person, whose reason is on
+// standard error.
 void emit_trouble(std::string_view file, std::string_view reason);
 
 }  // namespace talvoinfo

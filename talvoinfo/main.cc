@@ -2,11 +2,12 @@
 #include <vector>
 
 #include "dos/process.h"
+#include "talvoinfo/options.h"
 #include "talvoinfo/talvoinfo_run.h"
 
 int main(int argc, char** argv) {
   dos_start_up("talvoinfo");
   dos_set_lost_output_status(talvoinfo::exit_trouble);  // 1 means problems found
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  dos_exit(talvoinfo::run_talvoinfo(arguments));
+  dos_exit(talvoinfo::run_command_line(arguments));
 }

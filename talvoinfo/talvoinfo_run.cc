@@ -6,76 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "dos/command_line.h"
 #include "dos/file.h"
 #include "dos/report.h"
 #include "formats/config_check.h"
 #include "formats/database_check.h"
 #include "formats/library_check.h"
+#include "talvoinfo/block_io.h"
 #include "talvoinfo/database_info.h"
 #include "talvoinfo/emit.h"
 #include "talvoinfo/executable_info.h"
-#include "talvoinfo/file_read.h"
 #include "talvoinfo/library_info.h"
+#include "talvoinfo/state.h"
 #include "talvoinfo/trouble.h"
 
 namespace talvoinfo {
 
 namespace {
 
-constexpr std::string_view help_text =
-    "Usage: talvoinfo [OPTION]... FILE...\n"
-    "Show what a TALVO database, interpreter executable or routine library file\n"
-    "holds, and check it against its layout. No file is ever written.\n"
-    "\n"
-    "  --json          one JSON object per file, each on one line\n"
-    "  --verify-free   read every block of a database: the blocks its type\n"
-    "                  tables call free must be zero\n"
-    "  -h, --help      show this help and exit\n"
-    "  -V, --version   show the version and exit\n"
-    "\n"
-    "Exit status: 0 when every file is sound, 1 when a problem was found,\n"
-    "2 when a file could not be read or was not recognised, or another run\n"
-    "holds it.\n";
 constexpr std::string_view not_recognised = "not a database, interpreter executable or routine library";
 constexpr std::string_view empty_file = "empty file: not a database, interpreter executable or routine library";
 constexpr std::string_view in_use_reason =
     "in use: another run holds its lock (dbmake expanding it, or cfgtalvo editing it); look again once that run has "
     "ended";
-
-// One run's state; a run starts from `run = {}`.
-struct run_state {
-  output_form form = output_form::text;
-  bool verify_free = false;
-  std::vector<std::string_view> files;
-  std::array<std::uint8_t, library_head_size> head{};
-  std::array<std::uint8_t, config_block_size> config{};
-};
-
-run_state run;
-
-// Gives the status to end with at once (--help, --version, a usage error),
-// or nothing when the files are to be looked at.
-std::optional<int> parse(std::span<const std::string_view> arguments) {
-  command_line_scan scan{arguments};
-  while (const auto a = scan_next(scan)) {
-    if (!a->is_option) {
-      run.files.push_back(a->name);
-      continue;
-    }
-    if (const auto answered = answer_help_or_version(*a, help_text)) return answered;
-    const bool json = option_is(*a, "--json");
-    if (!json && !option_is(*a, "--verify-free")) return dos_usage_error(as_typed(*a), "unknown option");
-    if (a->joined) return dos_usage_error(a->name, "takes no value");
-    if (json) {
-      run.form = output_form::json;
-    } else {
-      run.verify_free = true;
-    }
-  }
-  if (run.files.empty()) return dos_usage_error("usage", "no file named");
-  return std::nullopt;
-}
 
 // Recognises the open file by its content and shows it.
 info_outcome look_at_open(dos_handle file, std::string_view path) {
@@ -85,17 +37,17 @@ info_outcome look_at_open(dos_handle file, std::string_view path) {
   const bool in_use = held_by_another_run(file);
   const io_result length = dos_file_length(file);
   if (length.error != dos_error::none) return unreadable(path);
-  const auto got = read_at(file, 0, run.head);
+  const auto got = read_at(file, 0, run.first_bytes.head);
   if (!got) return unreadable_at(path, 0, true);
-  const auto start = std::span<const std::uint8_t>(run.head).first(*got);
+  const auto start = std::span<const std::uint8_t>(run.first_bytes.head).first(*got);
   if (start.size() >= block_size && is_map_block(const_block_span(start.first(block_size))))
-    return show_database(file, path, length.count, start, run.verify_free, in_use);
+    return show_database(file, path, length.count, start, run.options.verify_free, in_use);
   if (looks_like_library(start)) return show_library(path, length.count, start, in_use);
   std::span<const std::uint8_t> block;
   if (length.count > config_block_offset) {
-    const auto in_block = read_at(file, config_block_offset, run.config);
+    const auto in_block = read_at(file, config_block_offset, run.first_bytes.config);
     if (!in_block) return unreadable_at(path, config_block_offset, true);
-    block = std::span<const std::uint8_t>(run.config).first(*in_block);
+    block = std::span<const std::uint8_t>(run.first_bytes.config).first(*in_block);
   }
   if (looks_like_executable(start, block)) return show_executable(path, length.count, block, in_use);
   return refuse_file(path, length.count == 0 ? empty_file : not_recognised);
@@ -126,12 +78,12 @@ int exit_code_of(info_outcome outcome) {
 
 }  // namespace
 
-int run_talvoinfo(std::span<const std::string_view> arguments) {
-  run = {};
-  if (const std::optional<int> status = parse(arguments)) return *status;
-  emit_start(run.form);
+int run_talvoinfo(const run_request& request) {
+  run.options = request;
+  run.first_bytes = {};
+  emit_start(run.options.form);
   int worst = exit_sound;
-  for (const std::string_view path : run.files) worst = std::max(worst, exit_code_of(look_at(path)));
+  for (const std::string_view path : run.options.files) worst = std::max(worst, exit_code_of(look_at(path)));
   return worst;
 }
 

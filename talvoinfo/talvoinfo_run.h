@@ -5,8 +5,10 @@
 // version tag.
 #pragma once
 
-#include <span>
 #include <string_view>
+#include <vector>
+
+#include "talvoinfo/emit.h"
 
 namespace talvoinfo {
 
@@ -14,7 +16,14 @@ inline constexpr int exit_sound = 0;     // every file is sound
 inline constexpr int exit_problems = 1;  // a problem was found in a file
 inline constexpr int exit_trouble = 2;   // a file could not be read, was not recognised or is in use; bad usage
 
-// `arguments`: the command line without the program's name.
-int run_talvoinfo(std::span<const std::string_view> arguments);
+// What the command line asks for (options.h).
+struct run_request {
+  output_form form = output_form::text;
+  bool verify_free = false;  // read every block of a database
+  std::vector<std::string_view> files;
+};
+
+// Looks at each file in turn; gives the worst file's status.
+int run_talvoinfo(const run_request& request);
 
 }  // namespace talvoinfo

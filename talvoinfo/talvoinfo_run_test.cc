@@ -1,5 +1,6 @@
 // talvoinfo's run on byte images in the fake layer's files.
 #include "talvoinfo/talvoinfo_run.h"
+#include "talvoinfo/options.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ outcome run(std::vector<std::string_view> arguments) {
   fake_dos::set_input("");
   dos_start_up("talvoinfo");
   outcome o;
-  o.code = run_talvoinfo(arguments);
+  o.code = run_command_line(arguments);
   o.output = fake_dos::output();
   o.errors = fake_dos::errors();
   return o;

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "dos/console_device.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
+#include "dos/internal/console_device.h"
 
 void console_device_write(std::string_view bytes) { fake_dos::state().output.append(bytes); }
 

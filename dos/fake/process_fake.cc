@@ -2,9 +2,9 @@
 
 #include "dos/fake/fake_dos.h"
 #include "dos/fake/fake_state.h"
+#include "dos/internal/report_line.h"
 #include "dos/process.h"
 #include "dos/report.h"
-#include "dos/report_line.h"
 
 namespace {
 

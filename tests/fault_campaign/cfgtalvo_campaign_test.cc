@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cfgtalvo/dialogue.h"
+#include "cfgtalvo/cfgtalvo_run.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
 #include "tests/fixtures/cfgtalvo_transcript.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cfgtalvo/option_mode.h"
+#include "cfgtalvo/options.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
 #include "tests/fixtures/test_executable.h"
@@ -61,7 +61,7 @@ void prepare() {
 }
 
 campaign::rerun run_with(const std::vector<std::string_view>& line) {
-  return campaign::run_again("", [&line] { return cfgtalvo::run_option_mode(line); });
+  return campaign::run_again("", [&line] { return cfgtalvo::run_command_line(line); });
 }
 
 bytes executable() { return fake_dos::file(exe).value_or(bytes{}); }
@@ -86,7 +86,7 @@ void check_campaign(const std::vector<std::string_view>& line) {
         const std::string where = "killed at operation " + std::to_string(k);
         prepare();
         fake_dos::inject(k, fault::kill);
-        EXPECT_THROW(cfgtalvo::run_option_mode(line), fake_dos::killed) << where;
+        EXPECT_THROW(cfgtalvo::run_command_line(line), fake_dos::killed) << where;
         crash_states += campaign::for_every_crash_state([&] {
           const bytes left = executable();
           EXPECT_TRUE(before_or_after(left)) << where;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/large_file_posix.h"  // the tests call the host on 2 GiB files too
+#include "dos/posix/large_file_posix.h"  // the tests call the host on 2 GiB files too
 
 struct scratch_dir {
   scratch_dir();
