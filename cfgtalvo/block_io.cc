@@ -161,8 +161,8 @@ void report_refused_block() {
                                             std::to_string(config_block_size));
 }
 
-std::uint16_t stored_partition_size() { return get_u16(run.block.config, partition_size); }
+std::uint16_t stored_partition_size() { return get_u16(run.block.config, partition_size_offset); }
 
-void store_partition_size(std::uint16_t value) { put_u16(run.block.config, partition_size, value); }
+void store_partition_size(std::uint16_t value) { put_u16(run.block.config, partition_size_offset, value); }
 
 }  // namespace cfgtalvo

@@ -5,13 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 using namespace cfgtalvo;
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::executable_length;
+using fixtures::executable::put_text;
+using fixtures::executable::test_executable;
 
 constexpr std::string_view exe = "TALVO.EXE";
 

@@ -4,15 +4,21 @@
 
 #include <string>
 
-#include "cfgtalvo/expected_transcript.h"
-#include "cfgtalvo/test_executable.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using namespace cfgtalvo_transcript;
+using fixtures::executable::block_at;
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
+
+using namespace fixtures::cfgtalvo_transcript;
 
 TEST(cfgtalvo_program, whole_transcript_and_save) {
   scratch_dir dir;

@@ -11,12 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
 
 using bytes = std::vector<std::uint8_t>;
 

@@ -133,17 +133,17 @@ yes_no ask_until_decided(std::string_view question) {
 // MS-DOS took the stored maximum and length as they stood; we hold both to
 // the block, so an odd block cannot move the record or its zero past byte 511.
 std::size_t shown_path_length() {
-  return std::min<std::size_t>(config_buffer()[routine_file_path_length], routine_file_path_text_limit);
+  return std::min<std::size_t>(config_buffer()[routine_file_path_length_offset], routine_file_path_text_limit);
 }
 
 std::size_t path_record_size() {
   const std::uint8_t maximum =
-      std::clamp<std::uint8_t>(config_buffer()[routine_file_path_max], 1, routine_file_path_max_limit);
+      std::clamp<std::uint8_t>(config_buffer()[routine_file_path_max_offset], 1, routine_file_path_max_limit);
   return line_record_text + maximum;
 }
 
 step edit_routine_file_path() {
-  const auto text = config_buffer().subspan(routine_file_path_text);
+  const auto text = config_buffer().subspan(routine_file_path_text_offset);
   const std::size_t shown = shown_path_length();
   dos_print_message(path_current);
   for (std::size_t i = 0; i < shown; ++i) dos_print_char(text[i]);
@@ -151,7 +151,8 @@ step edit_routine_file_path() {
   const yes_no decided = ask_until_decided(change_it);
   if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
   dos_print_message(path_question);
-  if (read_line(config_buffer().subspan(routine_file_path_max, path_record_size())) == input::ended) return step::stop;
+  if (read_line(config_buffer().subspan(routine_file_path_max_offset, path_record_size())) == input::ended)
+    return step::stop;
   const std::size_t typed = shown_path_length();
   text[typed] = 0;
   for (std::size_t i = 0; i < typed; ++i) text[i] = fold_letter(text[i]);
@@ -165,18 +166,18 @@ step edit_error_message_file() {
     const std::optional<std::uint8_t> length = read_answer(error_file_question);
     if (!length) return step::stop;
     if (*length == 0) continue;
-    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file, error_message_file_size>());
+    pack_error_file_name(answer_text(), config_buffer().subspan<error_message_file_offset, error_message_file_size>());
     return step::go_on;
   }
 }
 
 void show_clear_screen() {
   dos_print_message(clear_screen_current);
-  if (config_buffer()[clear_screen_length] == 0) {
+  if (config_buffer()[clear_screen_length_offset] == 0) {
     dos_print_message(undefined);
     return;
   }
-  const auto counted = config_buffer().subspan(clear_screen_length);
+  const auto counted = config_buffer().subspan(clear_screen_length_offset);
   dos_print_message(decimal_label);
   print_codes_decimal(counted);
   dos_print_message(hex_label);
@@ -197,7 +198,7 @@ entry enter_clear_screen() {
     const std::optional<std::uint8_t> digit = decimal_digit_value(answer_text()[0]);
     if (digit && *digit >= 1 && *digit <= most_clear_screen_codes) count = *digit;
   }
-  config_buffer()[clear_screen_length] = count;
+  config_buffer()[clear_screen_length_offset] = count;
   for (std::size_t position = 0; position < count; ++position) {
     std::optional<std::uint8_t> length = read_answer(code_question);
     for (;;) {
@@ -205,7 +206,7 @@ entry enter_clear_screen() {
       if (*length == 0) return entry::abandoned;
       const code_answer code = parse_char_code(answer_text());
       if (code.outcome == answer::value) {
-        config_buffer()[clear_screen_codes + position] = code.code;
+        config_buffer()[clear_screen_codes_offset + position] = code.code;
         break;
       }
       length = read_answer(code_again);
@@ -228,24 +229,24 @@ step edit_clear_screen() {
 step edit_auto_execute() {
   for (;;) {
     dos_print_message(auto_execute_current);
-    if (config_buffer()[auto_execute_defined] == 0)
+    if (config_buffer()[auto_execute_defined_offset] == 0)
       dos_print_message(undefined);
     else
-      print_counted(config_buffer().subspan(auto_execute_length));
+      print_counted(config_buffer().subspan(auto_execute_length_offset));
     const yes_no decided = ask_until_decided(change_it);
     if (decided != yes_no::yes) return decided == yes_no::ended ? step::stop : step::go_on;
     dos_print_message(auto_execute_question);
-    config_buffer()[auto_execute_defined] = auto_execute_record_max;
-    if (read_line(config_buffer().subspan(auto_execute_defined, auto_execute_record_size)) == input::ended)
+    config_buffer()[auto_execute_defined_offset] = auto_execute_record_max;
+    if (read_line(config_buffer().subspan(auto_execute_defined_offset, auto_execute_record_size)) == input::ended)
       return step::stop;
-    if (config_buffer()[auto_execute_length] != 0) {
-      config_buffer()[auto_execute_defined] = auto_execute_typed;
+    if (config_buffer()[auto_execute_length_offset] != 0) {
+      config_buffer()[auto_execute_defined_offset] = auto_execute_typed;
       return step::go_on;
     }
     const yes_no deleted = ask_yes_no(delete_it);
     if (deleted == yes_no::ended) return step::stop;
     if (deleted == yes_no::yes) {
-      config_buffer()[auto_execute_defined] = auto_execute_none;
+      config_buffer()[auto_execute_defined_offset] = auto_execute_none;
       return step::go_on;
     }
   }
@@ -270,7 +271,7 @@ step edit_switch(std::string_view current, std::size_t field) {
 step edit_significant_digits() {
   for (;;) {
     dos_print_message(digits_question);
-    print_decimal(config_buffer()[significant_digits]);
+    print_decimal(config_buffer()[significant_digits_offset]);
     dos_print_message(number_close);
     if (read_answer_line() == input::ended) return step::stop;
     const number_answer digits = parse_decimal(digits_limit);
@@ -279,7 +280,7 @@ step edit_significant_digits() {
       report_invalid_number();
       continue;
     }
-    if (digits.number != 0) config_buffer()[significant_digits] = static_cast<std::uint8_t>(digits.number);
+    if (digits.number != 0) config_buffer()[significant_digits_offset] = static_cast<std::uint8_t>(digits.number);
     return step::go_on;
   }
 }
@@ -316,11 +317,13 @@ int run_cfgtalvo() {
     return exit_not_saved;
   }
   // The input ending at any question ends the run there, nothing written.
-  if (edit_partition_size() == step::stop || edit_drive(io_drive_question, io_drive) == step::stop ||
-      edit_routine_file_path() == step::stop || edit_drive(error_drive_question, error_message_drive) == step::stop ||
+  if (edit_partition_size() == step::stop || edit_drive(io_drive_question, io_drive_offset) == step::stop ||
+      edit_routine_file_path() == step::stop ||
+      edit_drive(error_drive_question, error_message_drive_offset) == step::stop ||
       edit_error_message_file() == step::stop || edit_clear_screen() == step::stop ||
-      edit_auto_execute() == step::stop || edit_switch(control_c_current, control_c_breaking) == step::stop ||
-      edit_switch(control_g_current, control_g_talk_through) == step::stop || edit_significant_digits() == step::stop) {
+      edit_auto_execute() == step::stop || edit_switch(control_c_current, control_c_breaking_offset) == step::stop ||
+      edit_switch(control_g_current, control_g_talk_through_offset) == step::stop ||
+      edit_significant_digits() == step::stop) {
     close_executable();
     return exit_not_saved;
   }

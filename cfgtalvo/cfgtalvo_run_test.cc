@@ -8,17 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/expected_transcript.h"
-#include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 using namespace cfgtalvo;
 
 namespace {
 
+using fixtures::executable::block_at;
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
+
 constexpr std::string_view exe = "TALVO.EXE";
-using namespace cfgtalvo_transcript;
+using namespace fixtures::cfgtalvo_transcript;
 
 struct run_result {
   int code = -1;

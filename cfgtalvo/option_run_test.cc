@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
+
+using fixtures::executable::test_executable;
 
 const std::string exe = "TALVO.EXE";
 

@@ -97,17 +97,18 @@ judged_value judge_text(setting which, bytes_in value, std::size_t most, std::st
 
 std::span<const std::uint8_t> path_text(std::span<const std::uint8_t, config_block_size> block) {
   return std::span<const std::uint8_t>(block).subspan(
-      routine_file_path_text, std::min<std::size_t>(block[routine_file_path_length], routine_file_path_text_limit));
+      routine_file_path_text_offset,
+      std::min<std::size_t>(block[routine_file_path_length_offset], routine_file_path_text_limit));
 }
 
 std::span<const std::uint8_t> auto_execute_command(std::span<const std::uint8_t, config_block_size> block) {
   return std::span<const std::uint8_t>(block).subspan(
-      auto_execute_text, std::min<std::size_t>(block[auto_execute_length], most_auto_execute_characters));
+      auto_execute_text_offset, std::min<std::size_t>(block[auto_execute_length_offset], most_auto_execute_characters));
 }
 
 std::span<const std::uint8_t> clear_screen_string(std::span<const std::uint8_t, config_block_size> block) {
   return std::span<const std::uint8_t>(block).subspan(
-      clear_screen_codes, std::min<std::size_t>(block[clear_screen_length], clear_screen_codes_size));
+      clear_screen_codes_offset, std::min<std::size_t>(block[clear_screen_length_offset], clear_screen_codes_size));
 }
 
 bool same(std::span<const std::uint8_t> stored, const std::vector<std::uint8_t>& wanted) {
@@ -172,26 +173,26 @@ bool holds(std::span<const std::uint8_t, config_block_size> block, const setting
   if (unwritable_value(block, change.which)) return false;
   switch (change.which) {
     case setting::partition_size:
-      return get_u16(block, partition_size) == change.number;
+      return get_u16(block, partition_size_offset) == change.number;
     case setting::io_drive:
-      return block[io_drive] == change.number;
+      return block[io_drive_offset] == change.number;
     case setting::routine_file_path:
       return same(path_text(block), change.bytes);
     case setting::error_message_drive:
-      return block[error_message_drive] == change.number;
+      return block[error_message_drive_offset] == change.number;
     case setting::error_message_file:
-      return same(block.subspan<error_message_file, error_message_file_size>(), change.bytes);
+      return same(block.subspan<error_message_file_offset, error_message_file_size>(), change.bytes);
     case setting::clear_screen:
       return same(clear_screen_string(block), change.bytes);
     case setting::auto_execute:
-      if (change.bytes.empty()) return block[auto_execute_defined] == 0;
-      return block[auto_execute_defined] != 0 && same(auto_execute_command(block), change.bytes);
+      if (change.bytes.empty()) return block[auto_execute_defined_offset] == 0;
+      return block[auto_execute_defined_offset] != 0 && same(auto_execute_command(block), change.bytes);
     case setting::control_c_breaking:
-      return (block[control_c_breaking] != 0) == (change.number != 0);
+      return (block[control_c_breaking_offset] != 0) == (change.number != 0);
     case setting::control_g_talk_through:
-      return (block[control_g_talk_through] != 0) == (change.number != 0);
+      return (block[control_g_talk_through_offset] != 0) == (change.number != 0);
     case setting::significant_digits:
-      return block[significant_digits] == change.number;
+      return block[significant_digits_offset] == change.number;
   }
   return false;
 }
@@ -200,45 +201,45 @@ void apply_change(std::span<std::uint8_t, config_block_size> block, const settin
   const auto low_byte = static_cast<std::uint8_t>(change.number);
   switch (change.which) {
     case setting::partition_size:
-      put_u16(block, partition_size, change.number);
+      put_u16(block, partition_size_offset, change.number);
       return;
     case setting::io_drive:
-      block[io_drive] = low_byte;
+      block[io_drive_offset] = low_byte;
       return;
     case setting::routine_file_path: {
       // The editor ends the old text with its zero as it shows it, then
       // takes the new text over the record.
-      block[routine_file_path_text + path_text(block).size()] = 0;
-      block[routine_file_path_length] = static_cast<std::uint8_t>(change.bytes.size());
-      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + routine_file_path_text);
-      block[routine_file_path_text + change.bytes.size()] = 0;
+      block[routine_file_path_text_offset + path_text(block).size()] = 0;
+      block[routine_file_path_length_offset] = static_cast<std::uint8_t>(change.bytes.size());
+      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + routine_file_path_text_offset);
+      block[routine_file_path_text_offset + change.bytes.size()] = 0;
       return;
     }
     case setting::error_message_drive:
-      block[error_message_drive] = low_byte;
+      block[error_message_drive_offset] = low_byte;
       return;
     case setting::error_message_file:
-      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + error_message_file);
+      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + error_message_file_offset);
       return;
     case setting::clear_screen:
-      block[clear_screen_length] = static_cast<std::uint8_t>(change.bytes.size());
-      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + clear_screen_codes);
+      block[clear_screen_length_offset] = static_cast<std::uint8_t>(change.bytes.size());
+      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + clear_screen_codes_offset);
       return;
     case setting::auto_execute:
       // An empty command is the editor's deletion: the empty line, then 0.
-      block[auto_execute_defined] = change.bytes.empty() ? 0 : auto_execute_typed;
-      block[auto_execute_length] = static_cast<std::uint8_t>(change.bytes.size());
-      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + auto_execute_text);
-      block[auto_execute_text + change.bytes.size()] = carriage_return;
+      block[auto_execute_defined_offset] = change.bytes.empty() ? 0 : auto_execute_typed;
+      block[auto_execute_length_offset] = static_cast<std::uint8_t>(change.bytes.size());
+      std::copy(change.bytes.begin(), change.bytes.end(), block.begin() + auto_execute_text_offset);
+      block[auto_execute_text_offset + change.bytes.size()] = carriage_return;
       return;
     case setting::control_c_breaking:
-      block[control_c_breaking] = low_byte;
+      block[control_c_breaking_offset] = low_byte;
       return;
     case setting::control_g_talk_through:
-      block[control_g_talk_through] = low_byte;
+      block[control_g_talk_through_offset] = low_byte;
       return;
     case setting::significant_digits:
-      block[significant_digits] = low_byte;
+      block[significant_digits_offset] = low_byte;
       return;
   }
 }
@@ -255,19 +256,19 @@ std::vector<std::uint8_t> shown_value(std::span<const std::uint8_t, config_block
   };
   switch (which) {
     case setting::partition_size:
-      append_decimal(out, get_u16(block, partition_size));
+      append_decimal(out, get_u16(block, partition_size_offset));
       break;
     case setting::io_drive:
-      drive(block[io_drive]);
+      drive(block[io_drive_offset]);
       break;
     case setting::routine_file_path:
       text(path_text(block));
       break;
     case setting::error_message_drive:
-      drive(block[error_message_drive]);
+      drive(block[error_message_drive_offset]);
       break;
     case setting::error_message_file: {
-      const auto field = block.subspan<error_message_file, error_message_file_size>();
+      const auto field = block.subspan<error_message_file_offset, error_message_file_size>();
       const auto name = trimmed(field.first<file_name_part_size>());
       const auto extension = trimmed(field.subspan<file_name_part_size>());
       text(name);
@@ -282,16 +283,16 @@ std::vector<std::uint8_t> shown_value(std::span<const std::uint8_t, config_block
       }
       break;
     case setting::auto_execute:
-      if (block[auto_execute_defined] != 0) text(auto_execute_command(block));
+      if (block[auto_execute_defined_offset] != 0) text(auto_execute_command(block));
       break;
     case setting::control_c_breaking:
-      on_off(block[control_c_breaking] != 0);
+      on_off(block[control_c_breaking_offset] != 0);
       break;
     case setting::control_g_talk_through:
-      on_off(block[control_g_talk_through] != 0);
+      on_off(block[control_g_talk_through_offset] != 0);
       break;
     case setting::significant_digits:
-      append_decimal(out, block[significant_digits]);
+      append_decimal(out, block[significant_digits_offset]);
       break;
   }
   return out;

@@ -48,20 +48,21 @@ json json_value(block_span block, setting s) {
   const std::vector<std::uint8_t> shown = shown_value(block, s);
   switch (s) {
     case setting::partition_size:
-      return get_u16(block, partition_size);
+      return get_u16(block, partition_size_offset);
     case setting::significant_digits:
-      return block[significant_digits];
+      return block[significant_digits_offset];
     case setting::control_c_breaking:
-      return block[control_c_breaking] != 0;
+      return block[control_c_breaking_offset] != 0;
     case setting::control_g_talk_through:
-      return block[control_g_talk_through] != 0;
+      return block[control_g_talk_through_offset] != 0;
     case setting::clear_screen: {
-      if (block[clear_screen_length] == 0) return nullptr;
-      const auto codes = std::span<const std::uint8_t>(block).subspan(clear_screen_codes, block[clear_screen_length]);
+      if (block[clear_screen_length_offset] == 0) return nullptr;
+      const auto codes =
+          std::span<const std::uint8_t>(block).subspan(clear_screen_codes_offset, block[clear_screen_length_offset]);
       return std::vector<std::uint8_t>(codes.begin(), codes.end());
     }
     case setting::auto_execute:
-      if (block[auto_execute_defined] == 0) return nullptr;
+      if (block[auto_execute_defined_offset] == 0) return nullptr;
       return code_points_of(shown);
     case setting::error_message_file:
       // The blank name is "." to --set; talvoinfo shows it empty.
@@ -202,8 +203,8 @@ std::string settings_lines(block_span block) {
     }
     for (const layout_problem& w : warnings)
       if (s == setting::routine_file_path && w.name == routine_file_path_max_name)
-        lines += comment_line(w, routine_file_path_max,
-                              std::span<const std::uint8_t>(block).subspan(routine_file_path_max, 1));
+        lines += comment_line(w, routine_file_path_max_offset,
+                              std::span<const std::uint8_t>(block).subspan(routine_file_path_max_offset, 1));
   }
   return lines;
 }

@@ -16,7 +16,7 @@ namespace cfgtalvo {
 
 inline constexpr std::array<std::uint8_t, config_block_size> initial_config = [] {
   std::array<std::uint8_t, config_block_size> block{};
-  block[routine_file_path_max] = initial_routine_file_path_max;
+  block[routine_file_path_max_offset] = initial_routine_file_path_max;
   return block;
 }();
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 
 const std::string new_transcript = new_start + writing_directory + created;
 
@@ -29,7 +29,7 @@ TEST(dbmake_e2e, creates_a_database_whose_space_is_really_allocated) {
     EXPECT_TRUE(same_bytes(new_transcript, run.output));
     const auto file = read_file(dir / "database.dat");
     ASSERT_TRUE(file);
-    EXPECT_TRUE(same_bytes(expected_database::new_database(maps), *file));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(maps), *file));
     struct stat st {};
     ASSERT_EQ(0, stat((dir / "database.dat").c_str(), &st));
     EXPECT_GE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(st.st_size));  // no holes
@@ -38,17 +38,17 @@ TEST(dbmake_e2e, creates_a_database_whose_space_is_really_allocated) {
 
 TEST(dbmake_e2e, expands_an_existing_database) {
   scratch_dir dir;
-  const std::vector<std::uint8_t> old = expected_database::new_database(1);
+  const std::vector<std::uint8_t> old = fixtures::expected_database::new_database(1);
   write_file(dir / "database.dat", old);
   const program_run run = run_program("dbmake", "2\n", in(dir));
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(same_bytes(expansion_start(512) + expanded, run.output));
-  EXPECT_TRUE(same_bytes(expected_database::expanded(old, 2), *read_file(dir / "database.dat")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 2), *read_file(dir / "database.dat")));
 }
 
 TEST(dbmake_e2e, a_read_only_file_is_refused_even_for_root) {
   scratch_dir dir;
-  const std::vector<std::uint8_t> old = expected_database::new_database(1);
+  const std::vector<std::uint8_t> old = fixtures::expected_database::new_database(1);
   write_file(dir / "database.dat", old);
   ASSERT_EQ(0, chmod((dir / "database.dat").c_str(), 0444));
   const program_run run = run_program("dbmake", "1\n", in(dir));
@@ -69,7 +69,8 @@ TEST(dbmake_e2e, a_full_disk_names_the_exact_block_and_leaves_nothing_behind) {
   };
   for (const full_disk_case& c : cases) {
     scratch_dir dir;
-    const std::vector<std::uint8_t> old = c.existing ? expected_database::new_database(1) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> old =
+        c.existing ? fixtures::expected_database::new_database(1) : std::vector<std::uint8_t>{};
     if (c.existing) write_file(dir / "database.dat", old);
     run_options options = in(dir);
     options.file_size_limit = c.limit;
@@ -100,7 +101,7 @@ TEST(dbmake_e2e, no_input_ends_the_run_silently) {
 TEST(dbmake_e2e, a_count_that_exactly_fills_the_file_is_taken_and_a_full_file_takes_no_more) {
   scratch_dir dir;
   // 4095 groups, sparse: block 0 and each group's map block written.
-  const std::vector<std::uint8_t> two = expected_database::new_database(2);
+  const std::vector<std::uint8_t> two = fixtures::expected_database::new_database(2);
   write_file(dir / "database.dat", std::vector<std::uint8_t>(two.begin(), two.begin() + 1024));
   ASSERT_EQ(0, truncate((dir / "database.dat").c_str(), 4095LL * 524288));
   {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/file.h"
 #include "dos/process.h"
 #include "formats/rollback_match.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 
 using namespace dbmake;
@@ -22,7 +22,7 @@ using bytes = std::vector<std::uint8_t>;
 using fake_dos::fault;
 using fake_dos::op;
 
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 const std::string record_name = ".database.dat.rollback";
 
 struct run_result {
@@ -57,9 +57,10 @@ run_result run_once(const std::optional<bytes>& initial, const std::string& inpu
 // A file of `blocks` blocks that begins with a 1-map database, the rest
 // filled with a pattern the run must leave alone.
 bytes database_of_blocks(std::size_t blocks) {
-  bytes file = expected_database::new_database(1);
-  file.resize(blocks * expected_database::block, 0);
-  for (std::size_t i = expected_database::group; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes file = fixtures::expected_database::new_database(1);
+  file.resize(blocks * fixtures::expected_database::block, 0);
+  for (std::size_t i = fixtures::expected_database::group; i < file.size(); ++i)
+    file[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return file;
 }
 
@@ -84,7 +85,7 @@ TEST(dbmake_run, creates_new_databases) {
     EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected_database::new_database(maps), *r.file));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(maps), *r.file));
     EXPECT_EQ(1u, fake_dos::count_of(op::flush_directory));  // the new name is on disk too
     EXPECT_EQ(op::close, fake_dos::trace().back().kind);
   }
@@ -94,7 +95,7 @@ TEST(dbmake_run, an_empty_file_becomes_a_new_database) {
   const run_result r = run_once(bytes{}, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(1), *r.file));
 }
 
 TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
@@ -102,14 +103,14 @@ TEST(dbmake_run, expands_at_the_old_end_and_counts_the_new_maps_last) {
     std::size_t blocks;
     std::size_t maps;
   };
-  for (const expansion_case c : {expansion_case{512, 2}, expansion_case{600, 1}}) {
+  for (const expansion_case c : {expansion_case{512, 2}, expansion_case{600, 1}, expansion_case{1, 1}}) {
     const bytes before = database_of_blocks(c.blocks);
     const run_result r = run_once(before, std::to_string(c.maps) + "\n");
     EXPECT_EQ(exit_grown, r.exit_status);
     EXPECT_TRUE(same_bytes(expansion_start(c.blocks) + expanded, r.output));
     ASSERT_TRUE(r.file);
     EXPECT_EQ(before.size() + c.maps * 524288, r.file->size());
-    EXPECT_TRUE(same_bytes(expected_database::expanded(before, c.maps), *r.file));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(before, c.maps), *r.file));
     EXPECT_EQ(1 + c.maps, static_cast<std::size_t>((*r.file)[1022]));
     // Block 0 is written last, after the new map blocks are flushed.
     const auto& trace = fake_dos::trace();
@@ -142,7 +143,7 @@ TEST(dbmake_run, accepts_counts_written_with_blanks_zeros_or_a_long_but_fitting_
   for (const std::string& answer : answers) {
     const run_result r = run_once(std::nullopt, answer + "\n");
     EXPECT_EQ(exit_grown, r.exit_status) << escaped(answer);
-    EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(1), *r.file));
   }
 }
 
@@ -213,7 +214,7 @@ TEST(dbmake_run, refuses_untouched_a_file_that_is_not_a_database) {
     int blocks;
     std::string message;
   };
-  bytes one_byte_over = expected_database::new_database(1);
+  bytes one_byte_over = fixtures::expected_database::new_database(1);
   one_byte_over.push_back(0);
   const refusal_case cases[] = {
       {bytes(1, 1), 0, not_whole},
@@ -249,7 +250,7 @@ TEST(dbmake_run, works_without_reserving_space) {
   const run_result r = finish_run();
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *r.file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(2), *r.file));
   EXPECT_EQ(2u + 3u, fake_dos::count_of(op::write));  // two groups of zeros, three blocks
 }
 
@@ -438,8 +439,8 @@ TEST(dbmake_run, no_single_or_double_fault_leaves_a_half_made_file_unreported) {
     bytes after;
   };
   const bytes old = database_of_blocks(512);
-  const scenario scenarios[] = {{std::nullopt, expected_database::new_database(2)},
-                                {old, expected_database::expanded(old, 2)}};
+  const scenario scenarios[] = {{std::nullopt, fixtures::expected_database::new_database(2)},
+                                {old, fixtures::expected_database::expanded(old, 2)}};
   for (const scenario& s : scenarios) {
     run_once(s.before, "2\n");
     const std::size_t clean_ops = fake_dos::operation_count();
@@ -491,7 +492,7 @@ TEST(dbmake_run, each_run_starts_afresh) {
   const bytes old = database_of_blocks(512);
   const run_result r = run_once(old, "1\n");
   EXPECT_EQ(exit_grown, r.exit_status);
-  EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 1), *r.file));
 }
 
 TEST(dbmake_run, another_run_holding_the_file_is_told_and_nothing_is_written) {
@@ -519,8 +520,9 @@ TEST(dbmake_run, a_device_is_refused_before_anything_is_written) {
 bytes record_for(const bytes& before, std::int32_t maps, bool file_made = false) {
   const block_image none{};
   const auto block = [&](std::size_t n) {
-    return before.size() >= (n + 1) * expected_database::block
-               ? const_block_span(before.data() + n * expected_database::block, expected_database::block)
+    return before.size() >= (n + 1) * fixtures::expected_database::block
+               ? const_block_span(before.data() + n * fixtures::expected_database::block,
+                                  fixtures::expected_database::block)
                : const_block_span(none);
   };
   rollback_record r = rollback_record_of(static_cast<std::int64_t>(before.size()), block(0), block(1), maps);
@@ -541,58 +543,65 @@ bytes old_form_record(std::int64_t length, std::uint16_t count) {
 }
 
 // What a killed expansion leaves: its groups, maybe block 0's new count, and
-// the record. The next run puts the file back first, then runs as usual.
+// the record. The next run puts the file back first, then runs as usual;
+// a file of one block too, whose block 1 the run writes.
 TEST(dbmake_run, an_unfinished_expansion_is_undone_by_the_next_run) {
-  const bytes old = database_of_blocks(512);
-  const bytes record = record_for(old, 2);
-  bytes torn = record;
-  torn[rollback_record_size - 1] ^= 1;
-  struct leftover_case {
-    const char* name;
-    bytes database;
-    bytes record;
-    std::string said;  // after the title
-  };
-  bytes counted = expected_database::expanded(old, 2);  // whole, but the record not yet removed
-  bytes uncounted = counted;
-  uncounted[1022] = 1;
-  bytes torn_map_block = counted;  // a power cut in the middle of its write
-  std::fill_n(torn_map_block.begin() + 1024 * 1024 + 512, 512, 0);
-  const leftover_case cases[] = {
-      {"counted groups", counted, record, undone(512)},
-      {"uncounted groups", uncounted, record, undone(512)},
-      {"half a group", bytes(counted.begin(), counted.begin() + 700 * 1024), record, undone(512)},
-      {"a map block half written", torn_map_block, record, undone(512)},
-      {"nothing yet", old, record, undone(512)},
-      {"a torn record", old, torn, ""},
-      {"an empty record", old, bytes{}, ""},
-  };
-  for (const leftover_case& c : cases) {
-    prepare(c.database, "1\n");
-    fake_dos::add_file(record_name, c.record);
-    const run_result r = finish_run();
-    EXPECT_EQ(exit_grown, r.exit_status) << c.name;
-    EXPECT_TRUE(same_bytes(
-        title + c.said + exists(512) + warning + expand_prompt + allocating + writing_maps + expanded, r.output))
-        << c.name;
-    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *r.file)) << c.name;
-    EXPECT_FALSE(fake_dos::file(record_name)) << c.name;
+  for (const std::size_t blocks : {512u, 1u}) {
+    const bytes old = database_of_blocks(blocks);
+    const bytes record = record_for(old, 2);
+    bytes torn = record;
+    torn[rollback_record_size - 1] ^= 1;
+    struct leftover_case {
+      const char* name;
+      bytes database;
+      bytes record;
+      std::string said;  // after the title
+    };
+    bytes counted = fixtures::expected_database::expanded(old, 2);  // whole, but the record not yet removed
+    bytes uncounted = counted;
+    uncounted[1022] = 1;
+    bytes torn_map_block = counted;  // a power cut in the middle of the second new map block's write
+    std::fill_n(torn_map_block.begin() + static_cast<std::ptrdiff_t>(old.size() + 524288 + 512), 512, 0);
+    const auto half_a_group = static_cast<std::ptrdiff_t>(old.size() + 188 * 1024);
+    const leftover_case cases[] = {
+        {"counted groups", counted, record, undone(blocks)},
+        {"uncounted groups", uncounted, record, undone(blocks)},
+        {"half a group", bytes(counted.begin(), counted.begin() + half_a_group), record, undone(blocks)},
+        {"a map block half written", torn_map_block, record, undone(blocks)},
+        {"nothing yet", old, record, undone(blocks)},
+        {"a torn record", old, torn, ""},
+        {"an empty record", old, bytes{}, ""},
+    };
+    for (const leftover_case& c : cases) {
+      SCOPED_TRACE(std::to_string(blocks) + " blocks, " + c.name);
+      prepare(c.database, "1\n");
+      fake_dos::add_file(record_name, c.record);
+      const run_result r = finish_run();
+      EXPECT_EQ(exit_grown, r.exit_status);
+      EXPECT_TRUE(same_bytes(
+          title + c.said + exists(blocks) + warning + expand_prompt + allocating + writing_maps + expanded, r.output));
+      EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 1), *r.file));
+      EXPECT_FALSE(fake_dos::file(record_name));
+    }
   }
 }
 
 // A record is undone only on the file it was made for, in a state its run
 // could have left; any other is left in place and the run refuses.
 TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
-  const bytes two = expected_database::new_database(2);
-  bytes used_six = expected_database::new_database(6);
+  const bytes two = fixtures::expected_database::new_database(2);
+  bytes used_six = fixtures::expected_database::new_database(6);
   used_six[1024 + 5] = 9;  // its global directory in use
-  bytes other_one = expected_database::new_database(1);
+  bytes other_one = fixtures::expected_database::new_database(1);
   other_one[2] = 3;  // a block of group 0 in use
   other_one[1018] = 0xFD;
   bytes contradicts = record_for(two, 1);
   contradicts[24] = 9;  // nine maps in two groups' room
   const std::uint32_t sum = crc32_of(std::span(contradicts).first(60));
   for (int i = 0; i < 4; ++i) contradicts[60 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  // A record that would fit, with bytes after it: no run wrote that.
+  bytes longer = record_for(two, 1);
+  longer.push_back(0);
   struct foreign_case {
     const char* name;
     bytes database;
@@ -601,12 +610,14 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
   };
   const foreign_case cases[] = {
       {"another database swapped in", used_six, record_for(two, 4), record_foreign},
-      {"a record copied beside another database", other_one, record_for(expected_database::new_database(1), 1),
+      {"a record copied beside another database", other_one,
+       record_for(fixtures::expected_database::new_database(1), 1), record_foreign},
+      {"an empty file's record beside a database", fixtures::expected_database::new_database(3), record_for(bytes{}, 1),
        record_foreign},
-      {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 1),
+      {"a file shorter than its record says", two, record_for(fixtures::expected_database::new_database(3), 1),
        record_foreign},
-      {"a file shorter than its record says", two, record_for(expected_database::new_database(3), 1), record_foreign},
       {"a record whose fields contradict each other", two, contradicts, record_damaged},
+      {"a record longer than its form", two, longer, record_damaged},
       {"a record of the older form", two, old_form_record(1048576, 2), record_old},
   };
   for (const foreign_case& c : cases) {
@@ -627,7 +638,7 @@ TEST(dbmake_run, a_record_that_is_not_this_files_is_never_applied) {
   const std::uint32_t numbered_sum = crc32_of(std::span(numbered).first(60));
   for (int i = 0; i < 4; ++i) numbered[60 + i] = static_cast<std::uint8_t>(numbered_sum >> (8 * i));
   for (const bool numbers_last : {true, false}) {
-    prepare(expected_database::expanded(two, 4), "\n");
+    prepare(fixtures::expected_database::expanded(two, 4), "\n");
     fake_dos::set_file_numbers_last(numbers_last);
     fake_dos::add_file(record_name, numbered);
     const run_result r = finish_run();
@@ -645,7 +656,7 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
   fake_dos::add_file(record_name, record_for(old, 1));
   const run_result r = finish_run();
   EXPECT_EQ(exit_grown, r.exit_status);
-  EXPECT_TRUE(same_bytes(expected_database::new_database(1), *r.file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(1), *r.file));
   EXPECT_FALSE(fake_dos::file(record_name));
   // Unless a run holds it: that run is making the file in its place.
   prepare(std::nullopt, "1\n");
@@ -660,9 +671,10 @@ TEST(dbmake_run, a_record_that_does_not_fit_the_file_is_never_applied) {
 TEST(dbmake_run, something_other_than_a_file_at_the_records_name_is_told_and_left) {
   for (const bool link : {true, false}) {
     for (const bool database_there : {true, false}) {
-      prepare(database_there ? std::optional<bytes>(expected_database::new_database(1)) : std::nullopt, "1\n");
+      prepare(database_there ? std::optional<bytes>(fixtures::expected_database::new_database(1)) : std::nullopt,
+              "1\n");
       if (link) {
-        fake_dos::add_file("ELSEWHERE/x.rollback", record_for(expected_database::new_database(1), 1));
+        fake_dos::add_file("ELSEWHERE/x.rollback", record_for(fixtures::expected_database::new_database(1), 1));
         fake_dos::add_link(record_name, "ELSEWHERE/x.rollback");
       } else {
         fake_dos::add_directory(record_name);
@@ -673,7 +685,8 @@ TEST(dbmake_run, something_other_than_a_file_at_the_records_name_is_told_and_lef
       EXPECT_EQ(std::string("dbmake: .database.dat.rollback: ") + (link ? "a symbolic link" : "a directory") +
                     ", not a rollback record: remove it unless it is someone else's, and run dbmake again\n",
                 fake_dos::errors());
-      EXPECT_EQ(database_there ? std::optional<bytes>(expected_database::new_database(1)) : std::nullopt, r.file);
+      EXPECT_EQ(database_there ? std::optional<bytes>(fixtures::expected_database::new_database(1)) : std::nullopt,
+                r.file);
     }
   }
 }
@@ -681,9 +694,9 @@ TEST(dbmake_run, something_other_than_a_file_at_the_records_name_is_told_and_lef
 // A file whose map count is not its groups was left by a run cut short and
 // never undone, or copied from one: growing it would lose count of groups.
 TEST(dbmake_run, an_expansion_refuses_a_count_that_is_not_the_groups_there) {
-  bytes three = expected_database::new_database(3);
+  bytes three = fixtures::expected_database::new_database(3);
   three[1022] = 1;
-  bytes missing = expected_database::new_database(3);
+  bytes missing = fixtures::expected_database::new_database(3);
   std::fill_n(missing.begin() + 1024 * 1024, 1024, 0);
   for (const auto& [file, reason] :
        {std::pair{three, "map count 1, groups found 3"}, std::pair{missing, "map count 3, groups found 2"}}) {
@@ -700,7 +713,7 @@ TEST(dbmake_run, an_expansion_refuses_a_count_that_is_not_the_groups_there) {
     const std::size_t blocks = grown.size() / 1024;
     const run_result r = run_once(grown, std::to_string(maps) + "\n");
     EXPECT_EQ(exit_grown, r.exit_status) << blocks;
-    EXPECT_TRUE(same_bytes(expected_database::expanded(grown, maps), *r.file)) << blocks;
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(grown, maps), *r.file)) << blocks;
     grown = *r.file;
   }
 }
@@ -713,7 +726,7 @@ TEST(dbmake_run, without_unnamed_files_a_new_database_is_made_in_place) {
   const run_result r = finish_run();
   EXPECT_EQ(exit_grown, r.exit_status);
   EXPECT_TRUE(same_bytes(new_start + writing_directory + created, r.output));
-  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *r.file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(2), *r.file));
   EXPECT_FALSE(fake_dos::file(record_name));
   // Killed with the record on disk: the next run removes what it made.
   const std::size_t at = *fake_dos::nth(op::write, 3);
@@ -733,7 +746,7 @@ TEST(dbmake_run, without_unnamed_files_a_new_database_is_made_in_place) {
 TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
   const bytes old = database_of_blocks(512);
   const bytes record = record_for(old, 2);
-  const bytes left = expected_database::expanded(old, 2);
+  const bytes left = fixtures::expected_database::expanded(old, 2);
   const auto leave_killed_run = [&] {
     prepare(left, "1\n");
     fake_dos::add_file(record_name, record);
@@ -752,7 +765,7 @@ TEST(dbmake_run, an_undo_that_fails_leaves_the_record_for_the_next_run) {
     // The next run, without the fault, finishes the job.
     const run_result next = finish_run();
     EXPECT_EQ(exit_grown, next.exit_status);
-    EXPECT_TRUE(same_bytes(expected_database::expanded(old, 1), *next.file));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(old, 1), *next.file));
   }
 }
 
@@ -775,8 +788,8 @@ TEST(dbmake_run, a_break_during_the_passes_undoes_the_run_first) {
         ended_by_break = true;
       }
       const std::optional<bytes> left = fake_dos::file("database.dat");
-      const bool grown =
-          left && *left == (expansion ? expected_database::expanded(old, 2) : expected_database::new_database(2));
+      const bool grown = left && *left == (expansion ? fixtures::expected_database::expanded(old, 2)
+                                                     : fixtures::expected_database::new_database(2));
       // Only a break after the last point of return finds the file grown.
       EXPECT_TRUE(ended_by_break) << k;
       EXPECT_TRUE(grown || left == before) << k;

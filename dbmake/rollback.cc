@@ -162,7 +162,9 @@ step undo_unfinished_run() {
       return refuse_record(record_old,
                            check_then_remove("an older dbmake's record, which cannot tell which file it was made for"));
     case rollback_form_found::damaged:
-      return refuse_record(record_damaged, check_then_remove("its fields contradict each other"));
+      return refuse_record(record_damaged, check_then_remove(got.count > std::int64_t{rollback_record_size}
+                                                                 ? "it is longer than a record"
+                                                                 : "its fields contradict each other"));
     case rollback_form_found::record:
       break;
   }

@@ -32,6 +32,9 @@
 //   363      routine_file_path_length  without the zero byte
 //   364..    routine_file_path_text    upper case, then a zero byte; the rest of
 //                                      the block after that zero is not touched
+//
+// Each field's offset within the block is named <field>_offset;
+// config_block_offset is the block's own offset within the executable.
 #pragma once
 
 #include <cstddef>
@@ -41,22 +44,22 @@
 inline constexpr std::int32_t config_block_offset = 26892;
 inline constexpr std::size_t config_block_size = 512;
 
-inline constexpr std::size_t io_drive = 5;
-inline constexpr std::size_t clear_screen_length = 6;
-inline constexpr std::size_t clear_screen_codes = 7;
-inline constexpr std::size_t significant_digits = 13;
-inline constexpr std::size_t version_tag = 15;
-inline constexpr std::size_t control_g_talk_through = 25;
-inline constexpr std::size_t partition_size = 28;
-inline constexpr std::size_t error_message_drive = 30;
-inline constexpr std::size_t error_message_file = 32;
-inline constexpr std::size_t auto_execute_defined = 103;
-inline constexpr std::size_t auto_execute_length = 104;
-inline constexpr std::size_t auto_execute_text = 105;
-inline constexpr std::size_t control_c_breaking = 361;
-inline constexpr std::size_t routine_file_path_max = 362;
-inline constexpr std::size_t routine_file_path_length = 363;
-inline constexpr std::size_t routine_file_path_text = 364;
+inline constexpr std::size_t io_drive_offset = 5;
+inline constexpr std::size_t clear_screen_length_offset = 6;
+inline constexpr std::size_t clear_screen_codes_offset = 7;
+inline constexpr std::size_t significant_digits_offset = 13;
+inline constexpr std::size_t version_tag_offset = 15;
+inline constexpr std::size_t control_g_talk_through_offset = 25;
+inline constexpr std::size_t partition_size_offset = 28;
+inline constexpr std::size_t error_message_drive_offset = 30;
+inline constexpr std::size_t error_message_file_offset = 32;
+inline constexpr std::size_t auto_execute_defined_offset = 103;
+inline constexpr std::size_t auto_execute_length_offset = 104;
+inline constexpr std::size_t auto_execute_text_offset = 105;
+inline constexpr std::size_t control_c_breaking_offset = 361;
+inline constexpr std::size_t routine_file_path_max_offset = 362;
+inline constexpr std::size_t routine_file_path_length_offset = 363;
+inline constexpr std::size_t routine_file_path_text_offset = 364;
 
 inline constexpr std::size_t clear_screen_codes_size = 6;
 inline constexpr std::size_t file_name_part_size = 8;
@@ -75,5 +78,5 @@ inline constexpr std::uint8_t auto_execute_record_max = 255;
 inline constexpr std::uint8_t initial_routine_file_path_max = 41;
 // Keeps the pathname record, its zero byte included, inside the block.
 inline constexpr std::uint8_t routine_file_path_max_limit =
-    static_cast<std::uint8_t>(config_block_size - routine_file_path_max - 2);
+    static_cast<std::uint8_t>(config_block_size - routine_file_path_max_offset - 2);
 inline constexpr std::size_t routine_file_path_text_limit = routine_file_path_max_limit - 1;

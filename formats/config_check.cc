@@ -36,8 +36,8 @@ bool looks_like_executable(std::span<const std::uint8_t> start, std::span<const 
 }
 
 std::span<const std::uint8_t> version_tag_of(std::span<const std::uint8_t> block) {
-  if (block.size() <= version_tag) return {};
-  return block.subspan(version_tag, std::min(config_version.size(), block.size() - version_tag));
+  if (block.size() <= version_tag_offset) return {};
+  return block.subspan(version_tag_offset, std::min(config_version.size(), block.size() - version_tag_offset));
 }
 
 bool config_block_accepted(std::span<const std::uint8_t> block) {
@@ -54,7 +54,7 @@ std::vector<layout_problem> check_config_block(std::span<const std::uint8_t> blo
             number(config_block_offset) + " to " + number(block_end - 1) + ")"});
   if (!tag_matches(block)) {
     problems.push_back(layout_problem{problem_version_tag, problem_place::byte,
-                                      config_block_offset + static_cast<std::int64_t>(version_tag),
+                                      config_block_offset + static_cast<std::int64_t>(version_tag_offset),
                                       "version tag is \"" + shown(version_tag_of(block)) + "\"" +
                                           (version_tag_of(block).size() < config_version.size() ? " (cut short)" : "") +
                                           ", not \"" + std::string(config_version) + "\""});

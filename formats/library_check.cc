@@ -67,7 +67,7 @@ library_facts library_facts_of(std::span<const std::uint8_t> head, std::int64_t 
     f.p_block_field = get_u16(head, header_p_block_at);
     f.bitmap_block_field = get_u16(head, header_bitmap_block_at);
     f.format_letters = text_at(head, header_format_letters_at, header_format_letters.size());
-    f.version = text_at(head, header_version_at, version_text.size());
+    f.version = text_at(head, header_version_at, library_version_text.size());
   }
   f.bitmap_present = block_held(head, bitmap_block);
   if (!f.bitmap_present) return f;

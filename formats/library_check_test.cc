@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libinit/expected_library.h"
+#include "tests/fixtures/expected_library.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct damage {
 }  // namespace
 
 TEST(library_check, a_new_library_is_sound_and_three_blocks_are_in_use) {
-  const bytes file = expected_library::library();
+  const bytes file = fixtures::expected_library::library();
   EXPECT_TRUE(looks_like_library(file));
   EXPECT_EQ("", names_of(check(file)));
   const library_facts f = library_facts_of(file, static_cast<std::int64_t>(file.size()));
@@ -47,7 +47,7 @@ TEST(library_check, a_new_library_is_sound_and_three_blocks_are_in_use) {
 }
 
 TEST(library_check, a_grown_library_with_blocks_in_use_and_free_is_sound) {
-  bytes file = expected_library::library();
+  bytes file = fixtures::expected_library::library();
   file.resize(6 * 1024, 0);
   use_block(file, 3);
   use_block(file, 5);
@@ -60,40 +60,40 @@ TEST(library_check, a_grown_library_with_blocks_in_use_and_free_is_sound) {
 TEST(library_check, names_each_damage_with_its_place) {
   std::vector<damage> damages;
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f[10] = 12;
     damages.push_back({"a header byte changed", f, "header_byte@byte 10 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f[18] = '2';
     damages.push_back({"another version", f, "header_byte@byte 18 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f.resize(2048);
     damages.push_back({"a library shorter than its bitmap says", f, "block_missing@block 2 in_use_past_end@block 2 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     use_block(f, 3);
     use_block(f, 4);
     use_block(f, 9);
     damages.push_back({"blocks in use past the end", f, "in_use_past_end@block 3 in_use_past_end@block 9 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f[1024 + 8] = 0x5F;  // block 1, the bitmap itself, marked free
     damages.push_back({"the bitmap marked free", f, "own_block_free@block 1 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f[2048] = 'Q';
     f[2048 + 6] = 7;
     damages.push_back({"a P block with another prefix", f, "block_prefix@block 2 block_prefix@block 2 "});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f.push_back(0);
     damages.push_back({"a torn tail", f, "not_whole_blocks@byte 3072 "});
   }
@@ -101,10 +101,10 @@ TEST(library_check, names_each_damage_with_its_place) {
 }
 
 TEST(library_check, a_library_is_told_by_its_type_letter_and_format_letters) {
-  bytes f = expected_library::library();
+  bytes f = fixtures::expected_library::library();
   f[15] = 'X';
   EXPECT_FALSE(looks_like_library(f));
-  f = expected_library::library();
+  f = fixtures::expected_library::library();
   f[0] = 'h';
   EXPECT_FALSE(looks_like_library(f));
   EXPECT_FALSE(looks_like_library(bytes{'H'}));

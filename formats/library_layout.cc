@@ -27,7 +27,7 @@ void lay_out_header_block(block_span block) {
   put_u16(block, header_format_constant_at, header_format_constant);
   put_u16(block, header_p_block_at, p_block);
   put_text(block, header_format_letters_at, header_format_letters);
-  put_text(block, header_version_at, version_text);
+  put_text(block, header_version_at, library_version_text);
   put_u16(block, header_bitmap_block_at, bitmap_block);
 }
 

@@ -45,7 +45,7 @@ inline constexpr std::uint16_t bitmap_block = 1;
 inline constexpr std::uint16_t p_block = 2;
 inline constexpr std::uint16_t blocks_in_new_library = 3;
 
-inline constexpr std::string_view version_text = "1.1";
+inline constexpr std::string_view library_version_text = "1.1";
 
 // The prefix of every block.
 inline constexpr std::size_t type_letter_at = 0;

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "libinit/expected_library.h"
+#include "tests/fixtures/expected_library.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
@@ -20,16 +20,19 @@ TEST(library_layout, lays_out_each_block_byte_for_byte_over_any_earlier_contents
   image block;
   block.fill(0xAA);
   lay_out_header_block(block);
-  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::header_prefix, expected_library::header_rest),
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::header_prefix,
+                                                           fixtures::expected_library::header_rest),
                          bytes_of(block)));
   block.fill(0xAA);
   lay_out_bitmap_block(block);
-  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::bitmap_prefix, expected_library::bitmap_rest),
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::bitmap_prefix,
+                                                           fixtures::expected_library::bitmap_rest),
                          bytes_of(block)));
   block.fill(0xAA);
   lay_out_p_block(block);
-  EXPECT_TRUE(
-      same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), bytes_of(block)));
+  EXPECT_TRUE(same_bytes(
+      fixtures::expected_library::block(fixtures::expected_library::p_prefix, fixtures::expected_library::p_rest),
+      bytes_of(block)));
 }
 
 TEST(library_layout, the_bit_field_fill_leaves_bytes_1_to_7_alone) {

@@ -95,6 +95,12 @@ rollback_image encode_rollback_record(const rollback_record& r) {
 
 decoded_rollback decode_rollback_record(std::span<const std::uint8_t> bytes) {
   decoded_rollback decoded;
+  // A run writes its record in one piece: a longer file is no record a run
+  // left, whole or torn, and whatever it is, it is not removed unread.
+  if (bytes.size() > rollback_record_size) {
+    decoded.form = rollback_form_found::damaged;
+    return decoded;
+  }
   const bool magic =
       bytes.size() >= rollback_magic.size() && std::equal(rollback_magic.begin(), rollback_magic.end(), bytes.begin());
   if (magic && bytes.size() == old_rollback_record_size && sums_to(bytes, old_checksum_at)) {

@@ -6,7 +6,8 @@
 // tells before anything else, but only when the record is this file's: its
 // identity and its state now must be ones that the recorded run could have
 // left. A record that fails its checksum was torn before it reached the
-// disk, so nothing was written yet and it is only removed.
+// disk, so nothing was written yet and it is only removed. A file longer
+// than a record is none that a run wrote, and is left as a damaged one.
 //
 // Layout (64 bytes, little-endian):
 //   0..7    magic "DBMKUNDO"
@@ -72,7 +73,7 @@ rollback_image encode_rollback_record(const rollback_record& record);
 enum class rollback_form_found : std::uint8_t {
   torn,     // not a whole record with a good checksum: never reached the disk
   old,      // a whole record of the older form, which names no file
-  damaged,  // a good checksum on fields that contradict each other
+  damaged,  // a good checksum on fields that contradict each other, or more bytes than a record
   record,   // a record of this form
 };
 
@@ -81,6 +82,7 @@ struct decoded_rollback {
   rollback_record record;  // when form is record
 };
 
+// `bytes`: the file's, or its first rollback_record_size + 1 at least.
 decoded_rollback decode_rollback_record(std::span<const std::uint8_t> bytes);
 
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);

@@ -13,10 +13,10 @@
 
 #include "cfgtalvo/block_io.h"
 #include "cfgtalvo/cfgtalvo_run.h"
-#include "cfgtalvo/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
 
 using namespace cfgtalvo;
 
@@ -28,8 +28,8 @@ constexpr std::string_view executable_name = "TALVO.EXE";
 constexpr std::size_t block_at = 26892;
 constexpr std::size_t block_bytes = 512;
 constexpr std::size_t tail_bytes = 300;
-using cfgtalvo_transcript::not_saved;
-using cfgtalvo_transcript::saved;
+using fixtures::cfgtalvo_transcript::not_saved;
+using fixtures::cfgtalvo_transcript::saved;
 
 std::uint8_t pattern(std::size_t at) { return static_cast<std::uint8_t>(at * 7 + 3); }
 

@@ -22,11 +22,11 @@ using block_bytes = std::array<std::uint8_t, config_block_size>;
 bool may_change(const block_bytes& before, setting s, std::size_t i) {
   switch (s) {
     case setting::routine_file_path:
-      return i >= routine_file_path_length && i <= routine_file_path_text + routine_file_path_text_limit;
+      return i >= routine_file_path_length_offset && i <= routine_file_path_text_offset + routine_file_path_text_limit;
     case setting::auto_execute:
-      return i >= auto_execute_defined && i < auto_execute_text + auto_execute_record_max;
+      return i >= auto_execute_defined_offset && i < auto_execute_text_offset + auto_execute_record_max;
     case setting::clear_screen:
-      return i >= clear_screen_length && i < clear_screen_codes + clear_screen_codes_size;
+      return i >= clear_screen_length_offset && i < clear_screen_codes_offset + clear_screen_codes_size;
     default: {
       const field_bytes f = setting_bytes(before, s);
       return i >= f.at && i < f.at + f.size;

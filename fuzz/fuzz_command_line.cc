@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dbmake/expected_database.h"
 #include "dbmake/options.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
 #include "fuzz/fuzz_input.h"
 #include "libinit/options.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/expected_database.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake_dos::reset();
   dos_start_up(program);
   fake_dos::add_directory("SUB");
-  fake_dos::add_file("database.dat", expected_database::new_database(1));
+  fake_dos::add_file("database.dat", fixtures::expected_database::new_database(1));
   const fake_dos::disk_image before = fake_dos::current_disk();
 
   const campaign::rerun r = campaign::run_again("", [&] {

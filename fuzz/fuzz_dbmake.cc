@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "dbmake/dbmake_run.h"
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "formats/database_check.h"
 #include "formats/rollback_record.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 
 using namespace dbmake;
 
@@ -70,9 +70,9 @@ void check_grown(const std::optional<bytes>& start, const bytes& file, bool fres
 void check_run(const std::optional<bytes>& start, int code, const std::string& output, std::size_t trace_from) {
   const std::optional<bytes> after = fake_dos::file(name);
   const bool told_success =
-      output.ends_with(dbmake_transcript::created) || output.ends_with(dbmake_transcript::expanded);
+      output.ends_with(fixtures::dbmake_transcript::created) || output.ends_with(fixtures::dbmake_transcript::expanded);
   // Before the passes, only the rollback record may have been written.
-  if (!contains(output, dbmake_transcript::allocating)) {
+  if (!contains(output, fixtures::dbmake_transcript::allocating)) {
     FUZZ_CHECK(after == start);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::set_length) == 0);
     FUZZ_CHECK(count_since(trace_from, fake_dos::op::reserve) == 0);
@@ -94,7 +94,8 @@ void check_run(const std::optional<bytes>& start, int code, const std::string& o
     return;
   }
   FUZZ_CHECK(told_success && after.has_value());
-  FUZZ_CHECK(output.ends_with(old.empty() ? dbmake_transcript::created : dbmake_transcript::expanded));
+  FUZZ_CHECK(
+      output.ends_with(old.empty() ? fixtures::dbmake_transcript::created : fixtures::dbmake_transcript::expanded));
   check_grown(start, *after, old.empty());
 }
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = bytes(part.begin(), part.end());
     if (file_kind == 2) start->resize((start->size() + block - 1) / block * block, 0);
   } else if (file_kind == 3) {
-    start = expected_database::new_database(1 + (flags >> 7));
+    start = fixtures::expected_database::new_database(1 + (flags >> 7));
     const std::size_t at = std::size_t{in.word()} * 16 % start->size();
     const auto patch = in.bytes(in.byte());
     for (std::size_t i = 0; i < patch.size() && at + i < start->size(); ++i) (*start)[at + i] = patch[i];

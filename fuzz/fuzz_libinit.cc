@@ -14,10 +14,10 @@
 #include "dos/fake/fake_dos.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
-#include "libinit/expected_library.h"
-#include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/expected_library.h"
+#include "tests/fixtures/libinit_transcript.h"
 
 using namespace libinit;
 
@@ -59,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     killed = true;
   }
   const std::string& output = fake_dos::output();
-  if (!killed) FUZZ_CHECK(output.ends_with(libinit_transcript::closing));
-  if (!contains(output, libinit_transcript::created)) FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
+  if (!killed) FUZZ_CHECK(output.ends_with(fixtures::libinit_transcript::closing));
+  if (!contains(output, fixtures::libinit_transcript::created))
+    FUZZ_CHECK(fake_dos::count_of(fake_dos::op::write) == 0);
 
   // Killed or not, and after any power cut: the files that were there are
   // as they were, and a library is whole or absent.
-  const bytes library = expected_library::library();
+  const bytes library = fixtures::expected_library::library();
   std::size_t made = 0;
   campaign::for_every_crash_state([&] {
     const std::map<std::string, bytes> after = fake_dos::current_disk().files;

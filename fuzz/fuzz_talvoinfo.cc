@@ -16,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
-#include "dbmake/expected_database.h"
 #include "dos/fake/fake_dos.h"
 #include "formats/config_check.h"
 #include "formats/database_check.h"
 #include "formats/library_check.h"
 #include "fuzz/fuzz_fault.h"
 #include "fuzz/fuzz_input.h"
-#include "libinit/expected_library.h"
 #include "talvoinfo/options.h"
 #include "talvoinfo/talvoinfo_run.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/expected_library.h"
 
 using namespace talvoinfo;
 
@@ -38,7 +38,7 @@ constexpr std::string_view name = "FILE";
 bytes sound_executable() {
   bytes file(config_block_offset + config_block_size + 64, 0x90);
   std::copy(executable_signature.begin(), executable_signature.end(), file.begin());
-  std::copy(config_version.begin(), config_version.end(), file.begin() + config_block_offset + version_tag);
+  std::copy(config_version.begin(), config_version.end(), file.begin() + config_block_offset + version_tag_offset);
   return file;
 }
 
@@ -76,10 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bytes file;
   switch (flags & 3) {
     case 0:
-      file = expected_database::new_database(1 + ((flags >> 2) & 1));
+      file = fixtures::expected_database::new_database(1 + ((flags >> 2) & 1));
       break;
     case 1:
-      file = expected_library::library();
+      file = fixtures::expected_library::library();
       break;
     case 2:
       file = sound_executable();

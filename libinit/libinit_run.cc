@@ -30,9 +30,9 @@ namespace {
 constexpr std::string_view banner_before_version = "\r\n\nLIBINIT.EXE  version "sv;
 constexpr std::string_view banner_after_version = "\0\r\n$"sv;
 constexpr auto banner_text = [] {
-  std::array<char, banner_before_version.size() + version_text.size() + banner_after_version.size()> text{};
+  std::array<char, banner_before_version.size() + library_version_text.size() + banner_after_version.size()> text{};
   auto out = std::copy(banner_before_version.begin(), banner_before_version.end(), text.begin());
-  out = std::copy(version_text.begin(), version_text.end(), out);
+  out = std::copy(library_version_text.begin(), library_version_text.end(), out);
   std::copy(banner_after_version.begin(), banner_after_version.end(), out);
   return text;
 }();

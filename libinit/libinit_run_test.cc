@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "libinit/expected_library.h"
-#include "libinit/expected_transcript.h"
+#include "tests/fixtures/expected_library.h"
+#include "tests/fixtures/libinit_transcript.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -44,10 +44,11 @@ std::vector<std::pair<op, std::int64_t>> operations() {
 TEST(libinit_run, creates_the_default_library_with_a_seek_before_every_block_then_flushes) {
   fake_dos::reset();
   EXPECT_EQ(0, run_with("y\n\n"));
-  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+  EXPECT_TRUE(same_bytes(fixtures::libinit_transcript::up_to_path("") + fixtures::libinit_transcript::created +
+                             fixtures::libinit_transcript::closing,
                          fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
-  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
   // Built with no name, which it gets once its data is on disk.
   const std::vector<std::pair<op, std::int64_t>> expected{
       {op::open, 0},    {op::create_unnamed, 0}, {op::seek, 0},           {op::write, 1024},
@@ -71,8 +72,9 @@ TEST(libinit_run, only_a_first_character_y_goes_on_and_end_of_input_creates_noth
     EXPECT_EQ(1, run_with(r.input));
     // Those that go on meet end of input at the path question.
     const std::string echo = r.input.empty() ? "" : r.input.substr(0, r.input.size() - 1) + "\r";
-    const std::string expected = libinit_transcript::banner + libinit_transcript::yes_no_question + echo +
-                                 (r.goes_on ? libinit_transcript::path_question : "") + libinit_transcript::closing;
+    const std::string expected = fixtures::libinit_transcript::banner + fixtures::libinit_transcript::yes_no_question +
+                                 echo + (r.goes_on ? fixtures::libinit_transcript::path_question : "") +
+                                 fixtures::libinit_transcript::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::operation_count());
   }
@@ -84,11 +86,11 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
   fake_dos::reset();
   fake_dos::set_terminal(true);
   EXPECT_EQ(0, run_with("yyyyyyyyyyyy\r" + std::string(85, 'a') + "\r"));
-  EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::path_question + std::string(79, 'a') +
-                                           std::string(6, '\a') + "\r" + libinit_transcript::created +
-                                           libinit_transcript::closing));
+  EXPECT_TRUE(fake_dos::output().ends_with(fixtures::libinit_transcript::path_question + std::string(79, 'a') +
+                                           std::string(6, '\a') + "\r" + fixtures::libinit_transcript::created +
+                                           fixtures::libinit_transcript::closing));
   ASSERT_TRUE(fake_dos::file(std::string(79, 'A')));
-  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file(std::string(79, 'A'))));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), *fake_dos::file(std::string(79, 'A'))));
 
   // From a script, such an answer ends the run: a cut path would name
   // another file than the one meant.
@@ -98,14 +100,17 @@ TEST(libinit_run, answers_hold_at_most_9_and_79_characters) {
     int limit;
   };
   const row rows[] = {
-      {std::string(10, 'y') + "\n", libinit_transcript::yes_no_question + std::string(9, 'y'), 9},
+      {std::string(10, 'y') + "\n", fixtures::libinit_transcript::yes_no_question + std::string(9, 'y'), 9},
       {"y\n" + std::string(80, 'a') + "\n",
-       libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + std::string(79, 'a'), 79},
+       fixtures::libinit_transcript::yes_no_question + "y\r" + fixtures::libinit_transcript::path_question +
+           std::string(79, 'a'),
+       79},
   };
   for (const row& r : rows) {
     fake_dos::reset();
     EXPECT_EQ(1, run_with(r.input));
-    EXPECT_TRUE(same_bytes(libinit_transcript::banner + r.shown + libinit_transcript::closing, fake_dos::output()));
+    EXPECT_TRUE(same_bytes(fixtures::libinit_transcript::banner + r.shown + fixtures::libinit_transcript::closing,
+                           fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::operation_count());
     EXPECT_TRUE(fake_dos::errors().ends_with("answer longer than the " + std::to_string(r.limit) +
                                              " characters this question takes\n"));
@@ -134,30 +139,31 @@ TEST(libinit_run, refused_paths_say_why_and_write_nothing) {
     bool asks_again;
   };
   const std::vector<row> rows{
-      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat", libinit_transcript::file_exists,
-       true},
+      {"existing file", [&] { fake_dos::add_file("LIB.DAT", old_bytes); }, "lib.dat",
+       fixtures::libinit_transcript::file_exists, true},
       {"existing file, z", [&] { fake_dos::add_file("zoo.dat", old_bytes); }, "ZOO.DAT",
-       libinit_transcript::file_exists, true},
-      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", libinit_transcript::access_denied, true},
+       fixtures::libinit_transcript::file_exists, true},
+      {"directory", [] { fake_dos::add_directory("LIB.DAT"); }, "lib.dat", fixtures::libinit_transcript::access_denied,
+       true},
       {"read-only file", [&] { fake_dos::add_file("LIB.DAT", old_bytes, true); }, "lib.dat",
-       libinit_transcript::access_denied, true},
-      {"missing directory", [] {}, "nodir/lib.dat", libinit_transcript::invalid_path, true},
+       fixtures::libinit_transcript::access_denied, true},
+      {"missing directory", [] {}, "nodir/lib.dat", fixtures::libinit_transcript::invalid_path, true},
       {"too many open files", [=] { fake_dos::inject(existence_test, fault::refuse, dos_error::too_many_open_files); },
-       "lib.dat", libinit_transcript::too_many_files, false},
+       "lib.dat", fixtures::libinit_transcript::too_many_files, false},
       // A file of that name appears between the existence test and the creation.
       {"name taken after the test", [=] { fake_dos::inject(creation, fault::refuse, dos_error::file_exists); },
-       "lib.dat", libinit_transcript::file_exists, true},
+       "lib.dat", fixtures::libinit_transcript::file_exists, true},
       {"creation refused", [=] { fake_dos::inject(creation, fault::refuse, dos_error::too_many_open_files); },
-       "lib.dat", libinit_transcript::invalid_path, true},
+       "lib.dat", fixtures::libinit_transcript::invalid_path, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
     EXPECT_EQ(1, run_with("y\n" + r.path + "\nn\n"));
-    const std::string expected = libinit_transcript::up_to_path(r.path) + r.reply +
-                                 (r.asks_again ? libinit_transcript::yes_no_question + "n\r" : "") +
-                                 libinit_transcript::closing;
+    const std::string expected = fixtures::libinit_transcript::up_to_path(r.path) + r.reply +
+                                 (r.asks_again ? fixtures::libinit_transcript::yes_no_question + "n\r" : "") +
+                                 fixtures::libinit_transcript::closing;
     EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
     EXPECT_EQ(0u, fake_dos::count_of(op::write));
     if (const auto left = fake_dos::file("LIB.DAT")) {
@@ -171,12 +177,13 @@ TEST(libinit_run, an_empty_path_in_a_later_pass_is_still_the_default_name) {
   const std::vector<std::uint8_t> old_bytes{9, 9};
   fake_dos::add_file("OTHER_LIBRARY.DAT", old_bytes);
   EXPECT_EQ(0, run_with("y\nother_library.dat\ny\n\n"));
-  const std::string expected = libinit_transcript::up_to_path("other_library.dat") + libinit_transcript::file_exists +
-                               libinit_transcript::yes_no_question + "y\r" + libinit_transcript::path_question + "\r" +
-                               libinit_transcript::created + libinit_transcript::closing;
+  const std::string expected =
+      fixtures::libinit_transcript::up_to_path("other_library.dat") + fixtures::libinit_transcript::file_exists +
+      fixtures::libinit_transcript::yes_no_question + "y\r" + fixtures::libinit_transcript::path_question + "\r" +
+      fixtures::libinit_transcript::created + fixtures::libinit_transcript::closing;
   EXPECT_TRUE(same_bytes(expected, fake_dos::output()));
   ASSERT_TRUE(fake_dos::file("ROUTINES.DAT"));
-  EXPECT_TRUE(same_bytes(expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), *fake_dos::file("ROUTINES.DAT")));
   EXPECT_TRUE(same_bytes(old_bytes, *fake_dos::file("OTHER_LIBRARY.DAT")));
 }
 
@@ -197,28 +204,30 @@ TEST(libinit_run, a_failing_block_write_or_flush_ends_the_run_and_leaves_nothing
     std::size_t operations;
   };
   const std::vector<row> rows{
-      {"seek of block 0 refused", [=] { fake_dos::inject(seek_0, fault::refuse); }, libinit_transcript::seek_error, 3},
-      {"seek of block 2 refused", [=] { fake_dos::inject(seek_2, fault::refuse); }, libinit_transcript::seek_error, 7},
+      {"seek of block 0 refused", [=] { fake_dos::inject(seek_0, fault::refuse); },
+       fixtures::libinit_transcript::seek_error, 3},
+      {"seek of block 2 refused", [=] { fake_dos::inject(seek_2, fault::refuse); },
+       fixtures::libinit_transcript::seek_error, 7},
       {"write of block 1 refused", [=] { fake_dos::inject(write_1, fault::refuse, dos_error::write_fault); },
-       libinit_transcript::write_refused, 6},
+       fixtures::libinit_transcript::write_refused, 6},
       {"write of block 0 short", [=] { fake_dos::inject(write_0, fault::short_transfer); },
-       libinit_transcript::disk_full, 4},
-      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, libinit_transcript::disk_full, 8},
+       fixtures::libinit_transcript::disk_full, 4},
+      {"disk full in block 2", [] { fake_dos::set_disk_limit(2500); }, fixtures::libinit_transcript::disk_full, 8},
       {"file flush refused", [=] { fake_dos::inject(flush, fault::refuse, dos_error::write_fault); },
-       libinit_transcript::write_refused, 10},
+       fixtures::libinit_transcript::write_refused, 10},
       {"naming refused", [=] { fake_dos::inject(naming, fault::refuse, dos_error::access_denied); },
-       libinit_transcript::write_refused, 11},
+       fixtures::libinit_transcript::write_refused, 11},
       {"directory flush refused", [=] { fake_dos::inject(directory_flush, fault::refuse, dos_error::write_fault); },
-       libinit_transcript::write_refused, 13},
+       fixtures::libinit_transcript::write_refused, 13},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     fake_dos::reset();
     r.setup();
     EXPECT_EQ(1, run_with("y\n\n"));
-    EXPECT_TRUE(same_bytes(
-        libinit_transcript::up_to_path("") + libinit_transcript::created + r.message + libinit_transcript::closing,
-        fake_dos::output()));
+    EXPECT_TRUE(same_bytes(fixtures::libinit_transcript::up_to_path("") + fixtures::libinit_transcript::created +
+                               r.message + fixtures::libinit_transcript::closing,
+                           fake_dos::output()));
     EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
     EXPECT_EQ(r.operations, fake_dos::operation_count());
     EXPECT_FALSE(fake_dos::errors().empty());
@@ -230,9 +239,9 @@ TEST(libinit_run, a_name_taken_while_the_library_was_written_is_left_alone_and_a
   fake_dos::reset();
   fake_dos::inject(naming, fault::refuse, dos_error::file_exists);
   EXPECT_EQ(1, run_with("y\n\nn\n"));
-  EXPECT_TRUE(same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created +
-                             libinit_transcript::file_exists + libinit_transcript::yes_no_question + "n\r" +
-                             libinit_transcript::closing,
+  EXPECT_TRUE(same_bytes(fixtures::libinit_transcript::up_to_path("") + fixtures::libinit_transcript::created +
+                             fixtures::libinit_transcript::file_exists + fixtures::libinit_transcript::yes_no_question +
+                             "n\r" + fixtures::libinit_transcript::closing,
                          fake_dos::output()));
   EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
   EXPECT_EQ(0u, fake_dos::open_handles());
@@ -252,8 +261,8 @@ TEST(libinit_run, a_break_while_the_library_is_made_leaves_none_or_all_of_it) {
     const auto made = fake_dos::file("ROUTINES.DAT");
     EXPECT_EQ(k >= naming, made.has_value());
     if (made) {
-      EXPECT_TRUE(same_bytes(expected_library::library(), *made));
-      EXPECT_TRUE(fake_dos::output().ends_with(libinit_transcript::closing));
+      EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), *made));
+      EXPECT_TRUE(fake_dos::output().ends_with(fixtures::libinit_transcript::closing));
     }
   }
 }
@@ -263,7 +272,7 @@ TEST(libinit_run, a_break_while_the_library_is_made_leaves_none_or_all_of_it) {
 // library so marked, that no run holds, when it is a part of a new one;
 // anything else is left, and the path is taken as before.
 TEST(libinit_run, a_library_left_unfinished_in_place_is_made_anew_and_nothing_else_is_touched) {
-  const std::vector<std::uint8_t> whole = expected_library::library();
+  const std::vector<std::uint8_t> whole = fixtures::expected_library::library();
   const std::vector<std::uint8_t> part(whole.begin(), whole.begin() + 1024);
   std::vector<std::uint8_t> other = whole;
   other[5] = 7;
@@ -305,15 +314,16 @@ TEST(libinit_run, a_library_left_unfinished_in_place_is_made_anew_and_nothing_el
     const int code = run_with("y\n\n");
     if (c.made_anew) {
       EXPECT_EQ(0, code);
-      EXPECT_TRUE(
-          same_bytes(libinit_transcript::up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
-                     fake_dos::output()));
+      EXPECT_TRUE(same_bytes(fixtures::libinit_transcript::up_to_path("") + fixtures::libinit_transcript::created +
+                                 fixtures::libinit_transcript::closing,
+                             fake_dos::output()));
       EXPECT_EQ(whole, fake_dos::file("ROUTINES.DAT"));
       EXPECT_FALSE(fake_dos::file(".ROUTINES.DAT.unfinished"));
       EXPECT_TRUE(fake_dos::errors().ends_with(": ROUTINES.DAT: removed the unfinished library a killed run left\n"))
           << fake_dos::errors();
     } else {
-      EXPECT_TRUE(fake_dos::output().starts_with(libinit_transcript::up_to_path("") + libinit_transcript::file_exists));
+      EXPECT_TRUE(fake_dos::output().starts_with(fixtures::libinit_transcript::up_to_path("") +
+                                                 fixtures::libinit_transcript::file_exists));
       EXPECT_EQ(c.library, fake_dos::file("ROUTINES.DAT"));
       EXPECT_EQ(record, fake_dos::file(".ROUTINES.DAT.unfinished"));
     }

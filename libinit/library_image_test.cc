@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "libinit/expected_library.h"
+#include "tests/fixtures/expected_library.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -19,15 +19,18 @@ std::vector<std::uint8_t> built(std::uint16_t n) {
 }  // namespace
 
 TEST(libinit_layout, builds_each_block_byte_for_byte) {
-  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::header_prefix, expected_library::header_rest),
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::header_prefix,
+                                                           fixtures::expected_library::header_rest),
                          built(header_block)));
-  EXPECT_TRUE(same_bytes(expected_library::block(expected_library::bitmap_prefix, expected_library::bitmap_rest),
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::block(fixtures::expected_library::bitmap_prefix,
+                                                           fixtures::expected_library::bitmap_rest),
                          built(bitmap_block)));
-  EXPECT_TRUE(
-      same_bytes(expected_library::block(expected_library::p_prefix, expected_library::p_rest), built(p_block)));
+  EXPECT_TRUE(same_bytes(
+      fixtures::expected_library::block(fixtures::expected_library::p_prefix, fixtures::expected_library::p_rest),
+      built(p_block)));
 }
 
 TEST(libinit_layout, the_image_is_the_three_blocks_in_order) {
   const library_bytes image = library_image();
-  EXPECT_TRUE(same_bytes(expected_library::library(), std::vector<std::uint8_t>(image.begin(), image.end())));
+  EXPECT_TRUE(same_bytes(fixtures::expected_library::library(), std::vector<std::uint8_t>(image.begin(), image.end())));
 }

@@ -165,7 +165,9 @@ void read_rollback(dos_handle file, std::string_view path) {
       unusable_record(name, rollback_state::old, "an older dbmake's record, which does not tell its file");
       return;
     case rollback_form_found::damaged:
-      unusable_record(name, rollback_state::damaged, "a record whose fields contradict each other");
+      unusable_record(
+          name, rollback_state::damaged,
+          *got > rollback_record_size ? "longer than a record" : "a record whose fields contradict each other");
       return;
     case rollback_form_found::record:
       break;

@@ -36,7 +36,7 @@ std::span<const std::uint8_t> counted(std::size_t count_at, std::size_t limit) {
 
 // The directory-entry form, NAME.EXT, blanks at the end of each part left out.
 std::vector<std::uint8_t> error_file_name() {
-  const auto field = run.shown_block.subspan(error_message_file, error_message_file_size);
+  const auto field = run.shown_block.subspan(error_message_file_offset, error_message_file_size);
   const auto trimmed = [](std::span<const std::uint8_t> part) {
     std::size_t n = part.size();
     while (n > 0 && part[n - 1] == blank) --n;
@@ -54,28 +54,28 @@ std::vector<std::uint8_t> error_file_name() {
 
 void emit_settings() {
   emit_begin_object("settings", "settings");
-  emit_number("partition_size", "partition size", get_u16(run.shown_block, partition_size), "bytes");
-  emit_drive("io_drive", "I/O drive", io_drive);
+  emit_number("partition_size", "partition size", get_u16(run.shown_block, partition_size_offset), "bytes");
+  emit_drive("io_drive", "I/O drive", io_drive_offset);
   emit_bytes("routine_file_path", "routine-file pathname",
-             counted(routine_file_path_length, routine_file_path_text_limit));
-  emit_drive("error_message_drive", "error message drive", error_message_drive);
+             counted(routine_file_path_length_offset, routine_file_path_text_limit));
+  emit_drive("error_message_drive", "error message drive", error_message_drive_offset);
   emit_bytes("error_message_file", "error message file", error_file_name());
-  if (run.shown_block[clear_screen_length] == 0) {
+  if (run.shown_block[clear_screen_length_offset] == 0) {
     emit_null("clear_screen", "clear screen string", "undefined");
   } else {
-    const auto codes = counted(clear_screen_length, config_block_size);
+    const auto codes = counted(clear_screen_length_offset, config_block_size);
     emit_codes("clear_screen", "clear screen string (decimal)", codes);
     emit_codes("", "clear screen string (hexadecimal)", codes, true);
   }
-  if (run.shown_block[auto_execute_defined] == 0)
+  if (run.shown_block[auto_execute_defined_offset] == 0)
     emit_null("auto_execute", "auto-execute command", "undefined");
   else
-    emit_bytes("auto_execute", "auto-execute command", counted(auto_execute_length, config_block_size));
-  emit_flag("control_c_breaking", "Control-C breaking", run.shown_block[control_c_breaking] != 0, "enabled",
+    emit_bytes("auto_execute", "auto-execute command", counted(auto_execute_length_offset, config_block_size));
+  emit_flag("control_c_breaking", "Control-C breaking", run.shown_block[control_c_breaking_offset] != 0, "enabled",
             "disabled");
-  emit_flag("control_g_talk_through", "Control-G talk-through", run.shown_block[control_g_talk_through] != 0, "enabled",
-            "disabled");
-  emit_number("significant_digits", "significant digits", run.shown_block[significant_digits]);
+  emit_flag("control_g_talk_through", "Control-G talk-through", run.shown_block[control_g_talk_through_offset] != 0,
+            "enabled", "disabled");
+  emit_number("significant_digits", "significant digits", run.shown_block[significant_digits_offset]);
   emit_end_object();
 }
 

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
 #include "formats/rollback_record.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::test_executable;
 
 struct looked {
   program_run run;

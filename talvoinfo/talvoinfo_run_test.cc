@@ -8,17 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
-#include "dbmake/expected_database.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
 #include "formats/rollback_record.h"
-#include "libinit/expected_library.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/expected_library.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 using namespace talvoinfo;
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::executable_length;
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
 
 using bytes = std::vector<std::uint8_t>;
 
@@ -38,9 +45,9 @@ outcome run(std::vector<std::string_view> arguments) {
   return o;
 }
 
-constexpr std::size_t block_size = expected_database::block;
+constexpr std::size_t block_size = fixtures::expected_database::block;
 
-bytes new_database(std::size_t maps) { return expected_database::new_database(maps); }
+bytes new_database(std::size_t maps) { return fixtures::expected_database::new_database(maps); }
 
 // The record of a run that grows a 1-map database by 2 maps.
 rollback_image record_of_growing_one_map_by_two() {
@@ -104,7 +111,7 @@ TEST_F(talvoinfo_run, a_sound_database_shown_for_a_person) {
 }
 
 TEST_F(talvoinfo_run, a_sound_library_and_executable) {
-  fake_dos::add_file("ROUTINES.DAT", expected_library::library());
+  fake_dos::add_file("ROUTINES.DAT", fixtures::expected_library::library());
   fake_dos::add_file("TALVO.EXE", test_executable());
   const outcome o = run({"ROUTINES.DAT", "TALVO.EXE"});
   EXPECT_EQ(exit_sound, o.code) << o.output;
@@ -130,7 +137,7 @@ TEST_F(talvoinfo_run, control_characters_are_shown_in_caret_notation) {
 
 // "-" names a file like any other: talvoinfo never reads standard input.
 TEST_F(talvoinfo_run, a_file_named_dash_is_a_file) {
-  fake_dos::add_file("-", expected_library::library());
+  fake_dos::add_file("-", fixtures::expected_library::library());
   const outcome o = run({"-"});
   EXPECT_EQ(exit_sound, o.code) << o.errors;
   EXPECT_TRUE(o.output.starts_with("-: routine library\n")) << o.output;
@@ -195,12 +202,12 @@ TEST_F(talvoinfo_run, each_damage_gives_its_line_and_status_1) {
                      "(bytes 26892 to 27403)\n"});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f[12] = 3;
     table.push_back({"a header byte changed", f, "  problem: byte 12: header byte is 3, not 2\n"});
   }
   {
-    bytes f = expected_library::library();
+    bytes f = fixtures::expected_library::library();
     f.resize(2048);
     table.push_back({"a library shorter than its bitmap says", f,
                      "  problem: block 2: marked in use in the bitmap, but the file holds 2 blocks\n"});
@@ -243,9 +250,9 @@ TEST_F(talvoinfo_run, a_file_of_another_kind_is_refused_with_status_2) {
 }
 
 TEST_F(talvoinfo_run, the_worst_file_decides_the_status) {
-  bytes bad = expected_library::library();
+  bytes bad = fixtures::expected_library::library();
   bad[10] = 0;
-  fake_dos::add_file("GOOD", expected_library::library());
+  fake_dos::add_file("GOOD", fixtures::expected_library::library());
   fake_dos::add_file("BAD", bad);
   EXPECT_EQ(exit_sound, run({"GOOD"}).code);
   EXPECT_EQ(exit_problems, run({"GOOD", "BAD", "GOOD"}).code);
@@ -258,7 +265,7 @@ TEST_F(talvoinfo_run, the_worst_file_decides_the_status) {
 TEST_F(talvoinfo_run, nothing_is_ever_opened_for_writing) {
   fake_dos::add_file("database.dat", new_database(1), true);
   fake_dos::add_file("TALVO.EXE", test_executable(), true);
-  fake_dos::add_file("ROUTINES.DAT", expected_library::library(), true);
+  fake_dos::add_file("ROUTINES.DAT", fixtures::expected_library::library(), true);
   EXPECT_EQ(exit_sound, run({"--verify-free", "database.dat", "TALVO.EXE", "ROUTINES.DAT"}).code);
   for (const auto& r : fake_dos::trace()) {
     EXPECT_NE(fake_dos::op::open, r.kind);
@@ -373,6 +380,17 @@ TEST_F(talvoinfo_run, a_rollback_record_beside_the_database_is_shown) {
   EXPECT_EQ(exit_sound, o.code);
   EXPECT_NE(std::string::npos, o.output.find("    state: torn (bad checksum)")) << o.output;
 
+  // A whole record with a byte after it is none a run wrote, torn or not.
+  bytes longer(record.begin(), record.end());
+  longer.push_back(0);
+  fake_dos::reset();
+  fake_dos::add_file("database.dat", new_database(3));
+  fake_dos::add_file(".database.dat.rollback", longer);
+  o = run({"database.dat"});
+  EXPECT_EQ(exit_problems, o.code);
+  EXPECT_NE(std::string::npos, o.output.find("    state: damaged, never applied\n")) << o.output;
+  EXPECT_NE(std::string::npos, o.output.find(".database.dat.rollback, beside it, is longer than a record")) << o.output;
+
   // A record of another file: never applied, and in the way.
   const rollback_image foreign =
       encode_rollback_record(rollback_record{.starting_length = 524288, .starting_map_count = 1, .maps_added = 2});
@@ -418,7 +436,7 @@ TEST_F(talvoinfo_run, a_file_name_cannot_break_the_lines) {
   fake_dos::add_file(
       "A\x7F"
       "B",
-      expected_library::library());
+      fixtures::expected_library::library());
   const outcome o =
       run({"A\x7F"
            "B"});
@@ -459,7 +477,7 @@ TEST_F(talvoinfo_run, options_help_and_version) {
   EXPECT_EQ(exit_trouble, o.code);
   EXPECT_EQ("talvoinfo: usage: no file named; try 'talvoinfo --help'\n", o.errors);
   fake_dos::reset();
-  fake_dos::add_file("-odd", expected_library::library());
+  fake_dos::add_file("-odd", fixtures::expected_library::library());
   EXPECT_EQ(exit_sound, run({"--", "-odd"}).code);
 }
 
@@ -584,7 +602,7 @@ TEST_F(talvoinfo_run, a_run_holding_the_lock_is_told_not_taken_for_an_unfinished
 
 TEST_F(talvoinfo_run, an_executable_or_library_held_by_a_run_is_in_use_too) {
   fake_dos::add_file("TALVO.EXE", test_executable());
-  fake_dos::add_file("ROUTINES.DAT", expected_library::library());
+  fake_dos::add_file("ROUTINES.DAT", fixtures::expected_library::library());
   fake_dos::hold_lock("TALVO.EXE");
   fake_dos::hold_lock("ROUTINES.DAT");
   const outcome o = run({"--json", "TALVO.EXE", "ROUTINES.DAT"});

@@ -11,20 +11,24 @@
 #include <vector>
 
 #include "cfgtalvo/cfgtalvo_run.h"
-#include "cfgtalvo/expected_transcript.h"
-#include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 using namespace cfgtalvo;
 
 namespace {
 
+using fixtures::executable::block_at;
+using fixtures::executable::block_bytes;
+using fixtures::executable::test_executable;
+
 using bytes = std::vector<std::uint8_t>;
 using campaign::fault;
 using campaign::op;
-using namespace cfgtalvo_transcript;
+using namespace fixtures::cfgtalvo_transcript;
 
 const std::string exe = "TALVO.EXE";
 const std::string input_ended = "\r\n";

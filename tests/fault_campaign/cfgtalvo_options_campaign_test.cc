@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "cfgtalvo/options.h"
-#include "cfgtalvo/test_executable.h"
 #include "dos/fake/fake_dos.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
 
 using bytes = std::vector<std::uint8_t>;
 using campaign::fault;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "dbmake/dbmake_run.h"
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
 #include "formats/rollback_record.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 
 using namespace dbmake;
@@ -29,7 +29,7 @@ using bytes = std::vector<std::uint8_t>;
 using campaign::fault;
 using campaign::op;
 
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 
 const std::string database = "database.dat";
 const std::string record_name = ".database.dat.rollback";
@@ -58,13 +58,13 @@ bool makes_new_database(const scenario& s) { return !s.before || s.before->empty
 
 std::string success_transcript(const scenario& s) {
   if (makes_new_database(s)) return new_start + writing_directory + created;
-  const std::size_t blocks = s.before->size() / expected_database::block;
+  const std::size_t blocks = s.before->size() / fixtures::expected_database::block;
   return expansion_start(blocks) + expanded;
 }
 
 bytes grown(const scenario& s) {
-  if (makes_new_database(s)) return expected_database::new_database(s.maps);
-  return expected_database::expanded(*s.before, s.maps);
+  if (makes_new_database(s)) return fixtures::expected_database::new_database(s.maps);
+  return fixtures::expected_database::expanded(*s.before, s.maps);
 }
 
 void prepare(const scenario& s) {
@@ -80,7 +80,8 @@ void prepare(const scenario& s) {
 // The block that the seek before operation k reached.
 std::int64_t block_of_last_seek(const std::vector<fake_dos::op_record>& trace, std::size_t k) {
   for (std::size_t j = k; j-- > 0;)
-    if (trace[j].kind == op::seek) return trace[j].count / static_cast<std::int64_t>(expected_database::block);
+    if (trace[j].kind == op::seek)
+      return trace[j].count / static_cast<std::int64_t>(fixtures::expected_database::block);
   return -1;
 }
 
@@ -131,14 +132,16 @@ std::optional<std::string> failure_message(const scenario& s, const std::vector<
       return block_failure("Read", block_of_last_seek(trace, k));
     case op::write: {
       if (at.count == static_cast<std::int64_t>(rollback_record_size)) return record_error;
-      if (at.count == static_cast<std::int64_t>(expected_database::block))
+      if (at.count == static_cast<std::int64_t>(fixtures::expected_database::block))
         return block_failure("Write", block_of_last_seek(trace, k));
       // A write of the allocation pass: the first block that did not fit.
       std::int64_t written = what == fault::short_transfer ? at.count / 2 : 0;
       for (std::size_t j = 0; j < k; ++j)
-        if (trace[j].kind == op::write && trace[j].count > static_cast<std::int64_t>(expected_database::block))
+        if (trace[j].kind == op::write &&
+            trace[j].count > static_cast<std::int64_t>(fixtures::expected_database::block))
           written += trace[j].count;
-      const auto old_blocks = static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / expected_database::block);
+      const auto old_blocks =
+          static_cast<std::int64_t>(s.before.value_or(bytes{}).size() / fixtures::expected_database::block);
       return allocation_error(old_blocks + written / 1024);
     }
     case op::reserve:
@@ -257,8 +260,12 @@ void run_campaign(const scenario& s, campaign::tally& counted) {
 }  // namespace
 
 TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
-  bytes old = expected_database::new_database(1);
-  for (std::size_t i = 2 * expected_database::block; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes old = fixtures::expected_database::new_database(1);
+  for (std::size_t i = 2 * fixtures::expected_database::block; i < old.size(); ++i)
+    old[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  // A database of one block: its expansion writes block 1 as the next
+  // group's map block.
+  const bytes one_block(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(fixtures::expected_database::block));
   const scenario scenarios[] = {
       {"new, 1 map", std::nullopt, 1, true},
       {"new, 2 maps", std::nullopt, 2, true},
@@ -266,6 +273,7 @@ TEST(dbmake_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_i
       {"an empty file, 2 maps", bytes{}, 2, true},
       {"expansion of 512 blocks by 2", old, 2, true},
       {"expansion of 512 blocks by 2, zeros written", old, 2, false},
+      {"expansion of one block by 1", one_block, 1, true},
       {"new, 2 maps, in place", std::nullopt, 2, true, false},
       {"new, 2 maps, in place, zeros written", std::nullopt, 2, false, false},
       // Each crash state is run again as after a remount: new file numbers.

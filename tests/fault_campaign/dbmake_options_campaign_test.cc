@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "dbmake/dbmake_run.h"
-#include "dbmake/expected_database.h"
 #include "dbmake/options.h"
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
 #include "formats/rollback_record.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 
 using namespace dbmake;
@@ -38,22 +38,22 @@ struct job {
 };
 
 std::vector<job> jobs() {
-  const bytes one = expected_database::new_database(1);
+  const bytes one = fixtures::expected_database::new_database(1);
   return {
       {"--maps 2, no file",
        std::nullopt,
        {count_source::total, 2, false},
-       expected_database::new_database(2),
+       fixtures::expected_database::new_database(2),
        "database.dat: created with 2 maps\n"},
       {"--maps 3, 1 map",
        one,
        {count_source::total, 3, false},
-       expected_database::expanded(one, 2),
+       fixtures::expected_database::expanded(one, 2),
        "database.dat: expanded from 1 to 3 maps\n"},
       {"--add 1, 1 map",
        one,
        {count_source::add, 1, false},
-       expected_database::expanded(one, 1),
+       fixtures::expected_database::expanded(one, 1),
        "database.dat: expanded from 1 to 2 maps\n"},
   };
 }
@@ -145,7 +145,7 @@ TEST(dbmake_options_campaign, a_dry_run_changes_no_file_and_leaves_no_handle) {
 }
 
 TEST(dbmake_options_campaign, a_dry_run_tells_an_unfinished_run_and_leaves_its_record) {
-  const bytes one = expected_database::new_database(1);
+  const bytes one = fixtures::expected_database::new_database(1);
   fake_dos::reset();
   dos_start_up("dbmake");
   fake_dos::add_file(database, one);
@@ -164,6 +164,6 @@ TEST(dbmake_options_campaign, the_directory_given_holds_the_database) {
   const std::vector<std::string_view> line{"-C", "sub", "--maps", "1"};
   const campaign::rerun r = campaign::run_again("", [&] { return run_command_line(line); });
   EXPECT_EQ(exit_grown, r.code);
-  EXPECT_EQ(expected_database::new_database(1), fake_dos::file("SUB/database.dat"));
+  EXPECT_EQ(fixtures::expected_database::new_database(1), fake_dos::file("SUB/database.dat"));
   EXPECT_FALSE(fake_dos::file("database.dat"));
 }

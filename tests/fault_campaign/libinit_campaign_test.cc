@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dos/fake/fake_dos.h"
-#include "libinit/expected_library.h"
-#include "libinit/expected_transcript.h"
 #include "libinit/libinit_run.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/expected_library.h"
+#include "tests/fixtures/libinit_transcript.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -68,7 +68,8 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
   for (std::size_t j = 0; j < trace.size(); ++j)
     if (trace[j].kind == op::create_new) creation_ends = j;
   if (k <= creation_ends && trace[k].kind != op::open && trace[k].kind != op::close)
-    return libinit_transcript::invalid_path + libinit_transcript::yes_no_question + libinit_transcript::closing;
+    return fixtures::libinit_transcript::invalid_path + fixtures::libinit_transcript::yes_no_question +
+           fixtures::libinit_transcript::closing;
   switch (trace[k].kind) {
     // A refused existence test or its close changes nothing: the creation
     // decides, and never replaces a file.
@@ -76,17 +77,19 @@ std::string expected_failure(const scenario& s, const std::vector<fake_dos::op_r
     case op::close:
       return s.transcript;
     case op::create_unnamed:
-      return libinit_transcript::invalid_path + libinit_transcript::yes_no_question + libinit_transcript::closing;
+      return fixtures::libinit_transcript::invalid_path + fixtures::libinit_transcript::yes_no_question +
+             fixtures::libinit_transcript::closing;
     case op::seek:
-      return libinit_transcript::seek_error + libinit_transcript::closing;
+      return fixtures::libinit_transcript::seek_error + fixtures::libinit_transcript::closing;
     case op::write:
-      return (what == fault::short_transfer ? libinit_transcript::disk_full : libinit_transcript::write_refused) +
-             libinit_transcript::closing;
+      return (what == fault::short_transfer ? fixtures::libinit_transcript::disk_full
+                                            : fixtures::libinit_transcript::write_refused) +
+             fixtures::libinit_transcript::closing;
     case op::flush:
     case op::name_file:
     case op::flush_directory:
     case op::remove:
-      return libinit_transcript::write_refused + libinit_transcript::closing;
+      return fixtures::libinit_transcript::write_refused + fixtures::libinit_transcript::closing;
     default:
       ADD_FAILURE() << "a clean run made no such operation at " << k;
       return {};
@@ -102,7 +105,8 @@ void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trac
   const bool gets_round = trace[k].kind == op::open || trace[k].kind == op::close;
   EXPECT_EQ(gets_round ? 0 : 1, r.code) << where;
   EXPECT_TRUE(same_bytes(gets_round ? s.transcript : printed + expected_failure(s, trace, k, what), r.output)) << where;
-  EXPECT_EQ(gets_round ? std::optional<bytes>(expected_library::library()) : std::nullopt, fake_dos::file(library))
+  EXPECT_EQ(gets_round ? std::optional<bytes>(fixtures::expected_library::library()) : std::nullopt,
+            fake_dos::file(library))
       << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
   EXPECT_FALSE(fake_dos::file(record)) << where;
@@ -114,7 +118,8 @@ void check_fault(const scenario& s, const std::vector<fake_dos::op_record>& trac
 void check_next_run(const scenario& s, const std::string& where) {
   const bool unfinished = fake_dos::file(record).has_value();
   const std::optional<bytes> left = unfinished ? std::nullopt : fake_dos::file(library);
-  EXPECT_TRUE(!left || *left == expected_library::library()) << where << ": a library of " << left->size() << " bytes";
+  EXPECT_TRUE(!left || *left == fixtures::expected_library::library())
+      << where << ": a library of " << left->size() << " bytes";
   const run_result r = run_again(s.input);
   EXPECT_FALSE(fake_dos::file(record)) << where;
   if (left) {
@@ -125,7 +130,7 @@ void check_next_run(const scenario& s, const std::string& where) {
     EXPECT_EQ(0, r.code) << where;
     EXPECT_TRUE(same_bytes(s.transcript, r.output)) << where;
   }
-  EXPECT_EQ(expected_library::library(), fake_dos::file(library)) << where;
+  EXPECT_EQ(fixtures::expected_library::library(), fake_dos::file(library)) << where;
   EXPECT_TRUE(existing_untouched(s)) << where;
 }
 
@@ -134,7 +139,7 @@ void run_campaign(const scenario& s, campaign::tally& counted) {
   const run_result clean = run_again(s.input);
   EXPECT_EQ(0, clean.code) << s.name;
   EXPECT_TRUE(same_bytes(s.transcript, clean.output)) << s.name;
-  EXPECT_EQ(expected_library::library(), fake_dos::file(library)) << s.name;
+  EXPECT_EQ(fixtures::expected_library::library(), fake_dos::file(library)) << s.name;
   EXPECT_TRUE(existing_untouched(s)) << s.name;
   const std::vector<fake_dos::op_record> trace = fake_dos::trace();
 
@@ -156,19 +161,23 @@ void run_campaign(const scenario& s, campaign::tally& counted) {
 }  // namespace
 
 TEST(libinit_campaign, every_operation_refused_cut_short_killed_or_cut_by_power_in_turn) {
-  using libinit_transcript::up_to_path;
-  const std::string second_pass = libinit_transcript::file_exists + libinit_transcript::yes_no_question + "y\r" +
-                                  libinit_transcript::path_question + "\r";
-  const std::string found_made =
-      libinit_transcript::file_exists + libinit_transcript::yes_no_question + libinit_transcript::closing;
+  using fixtures::libinit_transcript::up_to_path;
+  const std::string second_pass = fixtures::libinit_transcript::file_exists +
+                                  fixtures::libinit_transcript::yes_no_question + "y\r" +
+                                  fixtures::libinit_transcript::path_question + "\r";
+  const std::string found_made = fixtures::libinit_transcript::file_exists +
+                                 fixtures::libinit_transcript::yes_no_question + fixtures::libinit_transcript::closing;
   const scenario scenarios[] = {
-      {"the default name", false, "y\n\n", up_to_path("") + libinit_transcript::created + libinit_transcript::closing,
+      {"the default name", false, "y\n\n",
+       up_to_path("") + fixtures::libinit_transcript::created + fixtures::libinit_transcript::closing,
        up_to_path("") + found_made},
       {"an existing file first, then the default name", true, "y\nold.dat\ny\n\n",
-       up_to_path("old.dat") + second_pass + libinit_transcript::created + libinit_transcript::closing,
+       up_to_path("old.dat") + second_pass + fixtures::libinit_transcript::created +
+           fixtures::libinit_transcript::closing,
        up_to_path("old.dat") + second_pass + found_made},
       {"the default name, in place", false, "y\n\n",
-       up_to_path("") + libinit_transcript::created + libinit_transcript::closing, up_to_path("") + found_made, false},
+       up_to_path("") + fixtures::libinit_transcript::created + fixtures::libinit_transcript::closing,
+       up_to_path("") + found_made, false},
   };
   campaign::tally counted;
   for (const scenario& s : scenarios) run_campaign(s, counted);

@@ -10,10 +10,10 @@
 
 #include "dos/fake/fake_dos.h"
 #include "dos/process.h"
-#include "libinit/expected_library.h"
 #include "libinit/libinit_run.h"
 #include "libinit/options.h"
 #include "tests/fault_campaign/campaign.h"
+#include "tests/fixtures/expected_library.h"
 #include "tests/support/byte_compare.h"
 
 using namespace libinit;
@@ -41,7 +41,7 @@ campaign::rerun run_job(const run_request& request) {
 }  // namespace
 
 TEST(libinit_options_campaign, every_operation_refused_or_cut_leaves_no_library_or_a_whole_one) {
-  const bytes library = expected_library::library();
+  const bytes library = fixtures::expected_library::library();
   campaign::tally counted;
   for (const bool if_missing : {false, true}) {
     const run_request request{"lib.dat", if_missing, false};
@@ -107,6 +107,6 @@ TEST(libinit_options_campaign, the_command_line_reaches_the_run) {
   const campaign::rerun r = campaign::run_again("y\n\n", [&] { return run_command_line(line); });
   EXPECT_EQ(0, r.code);
   EXPECT_EQ("-NEW.DAT: created a new routine library\n", r.output);
-  EXPECT_EQ(expected_library::library(), fake_dos::file("-NEW.DAT"));
+  EXPECT_EQ(fixtures::expected_library::library(), fake_dos::file("-NEW.DAT"));
   EXPECT_FALSE(fake_dos::file("ROUTINES.DAT"));
 }

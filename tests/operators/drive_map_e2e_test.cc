@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "cfgtalvo/test_executable.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::test_executable;
 
 bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 

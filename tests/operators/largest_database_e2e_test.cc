@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-using namespace dbmake_transcript;
-using expected_database::block;
-using expected_database::group;
+using namespace fixtures::dbmake_transcript;
+using fixtures::expected_database::block;
+using fixtures::expected_database::group;
 
 constexpr off_t largest = 4096LL * group;  // 2 GiB, one past a signed 32-bit offset
 
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> block_at(const std::string& path, off_t number) {
 
 std::vector<std::uint8_t> map_block(std::uint16_t free_count) {
   std::vector<std::uint8_t> bytes(block);
-  expected_database::map_block_at(bytes, 0, free_count);
+  fixtures::expected_database::map_block_at(bytes, 0, free_count);
   return bytes;
 }
 

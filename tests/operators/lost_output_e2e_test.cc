@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
-#include "dbmake/expected_database.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
 
 struct lost_output_case {
   const char* name;
@@ -31,11 +35,11 @@ void nothing(const scratch_dir&) {}
 
 TEST(lost_output, a_full_standard_output_is_a_failure_with_its_reason) {
   const auto database = [](const scratch_dir& d) {
-    write_file(d / "database.dat", expected_database::new_database(1));
+    write_file(d / "database.dat", fixtures::expected_database::new_database(1));
   };
   const auto executable = [](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable()); };
   const auto database_made = [](const scratch_dir& d) {
-    EXPECT_TRUE(same_bytes(expected_database::new_database(1), *read_file(d / "database.dat")));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(1), *read_file(d / "database.dat")));
   };
   const auto library_made = [](const scratch_dir& d) { EXPECT_EQ(3072u, read_file(d / "ROUTINES.DAT")->size()); };
   const auto executable_saved = [](const scratch_dir& d) {

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
-#include "dbmake/expected_database.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::test_executable;
 
 namespace fs = std::filesystem;
 
@@ -41,8 +43,8 @@ TEST(names, the_characters_ms_dos_refuses_are_refused_in_the_name_alone) {
     SCOPED_TRACE(odd);
     scratch_dir dir;
     fs::create_directory(dir / odd);
-    write_file(dir / odd + "/database.dat", expected_database::new_database(1));
-    write_file(dir / ("db" + odd + ".dat"), expected_database::new_database(1));
+    write_file(dir / odd + "/database.dat", fixtures::expected_database::new_database(1));
+    write_file(dir / ("db" + odd + ".dat"), fixtures::expected_database::new_database(1));
     write_file(dir / odd + "/TALVO.EXE", test_executable());
 
     // talvoinfo: host paths, in a directory or in the name.
@@ -128,8 +130,8 @@ TEST(names, an_exact_case_wins_and_two_other_cases_are_refused_by_name) {
 
 TEST(names, talvoinfo_reads_its_operands_as_host_paths) {
   scratch_dir dir;
-  write_file(dir / "C:X", expected_database::new_database(1));   // no drive: a name
-  write_file(dir / "lib.", expected_database::new_database(1));  // kept as it stands
+  write_file(dir / "C:X", fixtures::expected_database::new_database(1));   // no drive: a name
+  write_file(dir / "lib.", fixtures::expected_database::new_database(1));  // kept as it stands
   EXPECT_EQ(0, run_in(dir, "talvoinfo", "", {"C:X", "lib."}).exit_code);
   const program_run missing = run_in(dir, "talvoinfo", "", {"LIB.", "a\nb"});
   EXPECT_EQ(2, missing.exit_code);

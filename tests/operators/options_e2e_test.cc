@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dbmake/expected_database.h"
 #include "dbmake/usage.h"
-#include "libinit/expected_library.h"
 #include "libinit/usage.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/expected_library.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -45,9 +45,9 @@ std::string joined(const std::vector<std::string>& arguments) {
   return line;
 }
 
-const bytes one_map = expected_database::new_database(1);
-const bytes two_maps = expected_database::new_database(2);
-const bytes three_maps = expected_database::new_database(3);
+const bytes one_map = fixtures::expected_database::new_database(1);
+const bytes two_maps = fixtures::expected_database::new_database(2);
+const bytes three_maps = fixtures::expected_database::new_database(3);
 
 struct dbmake_case {
   std::string what;
@@ -73,7 +73,7 @@ TEST(options, dbmake_makes_the_database_as_long_as_asked_and_says_what_it_did) {
        0,
        db + "expanded from 1 to 3 maps\n",
        "",
-       expected_database::expanded(one_map, 2)},
+       fixtures::expected_database::expanded(one_map, 2)},
       {"--maps equal changes nothing",
        two_maps,
        {"--maps", "2"},
@@ -89,7 +89,7 @@ TEST(options, dbmake_makes_the_database_as_long_as_asked_and_says_what_it_did) {
        0,
        db + "expanded from 1 to 3 maps\n",
        "",
-       expected_database::expanded(one_map, 2)},
+       fixtures::expected_database::expanded(one_map, 2)},
       {"--add past the most that fit",
        std::nullopt,
        {"--add", "4096", "-n"},
@@ -277,7 +277,7 @@ struct libinit_case {
 }  // namespace
 
 TEST(options, libinit_makes_the_library_at_the_path_given_or_finds_a_sound_one_there) {
-  const bytes library = expected_library::library();
+  const bytes library = fixtures::expected_library::library();
   const bytes foreign{'h', 'i', '\n'};
   const bytes part(library.begin(), library.begin() + 2000);
   const std::string exists = "file already exists; it is left as it is\n";

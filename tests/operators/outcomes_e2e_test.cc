@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
-#include "dbmake/expected_database.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::put_block;
+using fixtures::executable::put_text;
+using fixtures::executable::test_executable;
 
 namespace fs = std::filesystem;
 
@@ -38,7 +42,7 @@ const std::string all_enter(10, '\n');
 
 TEST(outcomes, exit_status_and_reason_for_each_ending) {
   const auto database = [](const scratch_dir& d) {
-    write_file(d / "database.dat", expected_database::new_database(1));
+    write_file(d / "database.dat", fixtures::expected_database::new_database(1));
   };
   const auto executable = [](const scratch_dir& d) { write_file(d / "TALVO.EXE", test_executable()); };
   const auto nothing = [](const scratch_dir&) {};
@@ -74,7 +78,7 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
       // The length alone is refused; no earlier call's error stands in.
       {"dbmake: longer than 2 GiB", "dbmake",
        [](const scratch_dir& d) {
-         const auto group = expected_database::new_database(1);
+         const auto group = fixtures::expected_database::new_database(1);
          write_file(d / "database.dat", std::vector<std::uint8_t>(group.begin(), group.begin() + 1024));
          ASSERT_EQ(0, truncate((d / "database.dat").c_str(), 2147483648LL + 1024));
        },
@@ -83,7 +87,7 @@ TEST(outcomes, exit_status_and_reason_for_each_ending) {
        1, "dbmake: database.dat: Is a directory\n"},
       {"dbmake: read-only", "dbmake",
        [](const scratch_dir& d) {
-         write_file(d / "database.dat", expected_database::new_database(1));
+         write_file(d / "database.dat", fixtures::expected_database::new_database(1));
          chmod((d / "database.dat").c_str(), 0444);
        },
        "1\n", 1, "dbmake: database.dat: Read-only file\n"},

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cfgtalvo/expected_transcript.h"
-#include "cfgtalvo/test_executable.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
@@ -17,8 +17,13 @@
 
 namespace {
 
+using fixtures::executable::block_at;
+using fixtures::executable::block_bytes;
+using fixtures::executable::stored_path_end;
+using fixtures::executable::test_executable;
+
 namespace fs = std::filesystem;
-using namespace cfgtalvo_transcript;
+using namespace fixtures::cfgtalvo_transcript;
 
 // Enter at every question of the ten editors.
 const std::string all_enter = "TALVO.EXE\n" + std::string(10, '\n');

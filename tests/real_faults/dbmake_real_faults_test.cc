@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/descriptors_spent.h"
 #include "tests/support/run_program.h"
@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 
 }  // namespace
 
@@ -38,7 +38,8 @@ TEST(dbmake_real_faults, a_file_size_limit_names_the_first_block_that_did_not_fi
   for (const row& r : rows) {
     SCOPED_TRACE(r.where);
     scratch_dir dir;
-    const std::vector<std::uint8_t> old = r.existing ? expected_database::new_database(1) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> old =
+        r.existing ? fixtures::expected_database::new_database(1) : std::vector<std::uint8_t>{};
     if (r.existing) write_file(dir / "database.dat", old);
     run_options options = in(dir);
     options.file_size_limit = r.limit;
@@ -65,7 +66,7 @@ TEST(dbmake_real_faults, a_limit_the_database_just_fits_in_is_no_failure) {
   const program_run run = run_program("dbmake", "2\n", options);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_TRUE(run.output.ends_with(created)) << escaped(run.output);
-  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *read_file(dir / "database.dat")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(2), *read_file(dir / "database.dat")));
 }
 
 TEST(dbmake_real_faults, a_database_that_is_dev_full_is_told_and_never_called_created) {
@@ -93,7 +94,7 @@ TEST(dbmake_real_faults, a_fifo_is_refused_before_anything_is_written) {
 TEST(dbmake_real_faults, an_expansion_in_a_directory_it_may_not_write_in_says_why) {
   constexpr unsigned nobody = 65534;
   scratch_dir dir;
-  const std::vector<std::uint8_t> old = expected_database::new_database(1);
+  const std::vector<std::uint8_t> old = fixtures::expected_database::new_database(1);
   write_file(dir / "database.dat", old);
   run_options options = in(dir);
   if (geteuid() == 0) {
@@ -156,5 +157,5 @@ TEST(dbmake_real_faults, a_transcript_nobody_reads_does_not_stop_the_run_half_wa
   EXPECT_EQ("dbmake: standard output: Broken pipe\n", run.errors);
   const auto file = read_file(dir / "database.dat");
   ASSERT_TRUE(file);
-  EXPECT_TRUE(same_bytes(expected_database::new_database(2), *file));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::new_database(2), *file));
 }

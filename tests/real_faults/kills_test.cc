@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "dbmake/expected_database.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -35,12 +35,13 @@ enum class state { before, after, neither };
 const char* name_of(state s) { return s == state::before ? "before" : s == state::after ? "after" : "neither"; }
 
 // The block a grown file holds at `n`: an old block, or one the run laid.
-std::array<std::uint8_t, expected_database::block> expected_block(const bytes& old, std::size_t n) {
-  static const bytes two = expected_database::new_database(2);
-  std::array<std::uint8_t, expected_database::block> block{};
-  const std::size_t old_blocks = old.size() / expected_database::block;
+std::array<std::uint8_t, fixtures::expected_database::block> expected_block(const bytes& old, std::size_t n) {
+  static const bytes two = fixtures::expected_database::new_database(2);
+  std::array<std::uint8_t, fixtures::expected_database::block> block{};
+  const std::size_t old_blocks = old.size() / fixtures::expected_database::block;
   const auto copy_of = [&](const bytes& from, std::size_t at) {
-    std::memcpy(block.data(), from.data() + at * expected_database::block, expected_database::block);
+    std::memcpy(block.data(), from.data() + at * fixtures::expected_database::block,
+                fixtures::expected_database::block);
   };
   if (n < old_blocks) {
     copy_of(old, n);
@@ -67,7 +68,7 @@ state found(const std::string& path, const std::optional<bytes>& before) {
     const auto now = read_file(path);
     return now == before ? state::before : state::neither;
   }
-  if (size != old.size() + maps * expected_database::group) return state::neither;
+  if (size != old.size() + maps * fixtures::expected_database::group) return state::neither;
   const int fd = open(path.c_str(), O_RDONLY);
   std::vector<std::uint8_t> chunk(4 << 20);
   state result = state::after;
@@ -75,9 +76,10 @@ state found(const std::string& path, const std::optional<bytes>& before) {
     const std::size_t length = std::min(chunk.size(), size - at);
     if (pread(fd, chunk.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length))
       result = state::neither;
-    for (std::size_t b = 0; b < length / expected_database::block && result == state::after; ++b) {
-      const auto want = expected_block(old, at / expected_database::block + b);
-      if (std::memcmp(want.data(), chunk.data() + b * expected_database::block, expected_database::block) != 0)
+    for (std::size_t b = 0; b < length / fixtures::expected_database::block && result == state::after; ++b) {
+      const auto want = expected_block(old, at / fixtures::expected_database::block + b);
+      if (std::memcmp(want.data(), chunk.data() + b * fixtures::expected_database::block,
+                      fixtures::expected_database::block) != 0)
         result = state::neither;
     }
   }
@@ -110,7 +112,7 @@ struct scenario {
 }  // namespace
 
 TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
-  const bytes one_map = expected_database::new_database(1);
+  const bytes one_map = fixtures::expected_database::new_database(1);
   const scenario scenarios[] = {
       {"creation, SIGKILL", std::nullopt, SIGKILL, 4}, {"expansion, SIGKILL", one_map, SIGKILL, 4},
       {"expansion, SIGTERM", one_map, SIGTERM, 2},     {"expansion, SIGINT", one_map, SIGINT, 1},
@@ -157,7 +159,7 @@ TEST(kills, a_run_cut_at_any_moment_leaves_the_database_before_or_after) {
 // A provisioning step killed at any moment and run again, as a script that
 // failed is run again: the second run finishes the job or finds it done.
 TEST(kills, a_provisioning_step_cut_at_any_moment_and_repeated_leaves_the_database_as_asked) {
-  const bytes one_map = expected_database::new_database(1);
+  const bytes one_map = fixtures::expected_database::new_database(1);
   const std::string total = std::to_string(maps + 1);
   const std::vector<std::string> step{"--maps", total};
   const double clean = seconds_of_a_clean_run(one_map, false);

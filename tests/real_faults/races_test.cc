@@ -14,16 +14,19 @@
 #include <tuple>
 #include <vector>
 
-#include "cfgtalvo/expected_transcript.h"
-#include "cfgtalvo/test_executable.h"
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
-#include "libinit/expected_library.h"
+#include "tests/fixtures/cfgtalvo_transcript.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
+#include "tests/fixtures/expected_library.h"
+#include "tests/fixtures/test_executable.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
+
+using fixtures::executable::block_at;
+using fixtures::executable::test_executable;
 
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
@@ -57,11 +60,11 @@ std::array<program_run, 2> two_dbmakes_at_once(const scratch_dir& dir) {
 }  // namespace
 
 TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
-  using namespace dbmake_transcript;
+  using namespace fixtures::dbmake_transcript;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     scratch_dir dir;
-    const bytes before = expected_database::new_database(1);
+    const bytes before = fixtures::expected_database::new_database(1);
     write_file(dir / "database.dat", before);
     const std::array<program_run, 2> runs = two_dbmakes_at_once(dir);
     std::size_t grown = 0;
@@ -77,12 +80,12 @@ TEST(races, two_expansions_at_once_grow_the_file_once_each_that_says_so) {
       }
     }
     EXPECT_GE(grown, 1u);
-    EXPECT_TRUE(same_bytes(expected_database::expanded(before, grown), *read_file(dir / "database.dat")));
+    EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(before, grown), *read_file(dir / "database.dat")));
   }
 }
 
 TEST(races, two_creations_at_once_leave_one_whole_database) {
-  using namespace dbmake_transcript;
+  using namespace fixtures::dbmake_transcript;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     scratch_dir dir;
@@ -99,17 +102,17 @@ TEST(races, two_creations_at_once_leave_one_whole_database) {
     }
     // One made it; the other found it made, and either left it or grew it.
     EXPECT_EQ(1u, created_runs);
-    bytes made = expected_database::new_database(1);
-    if (expanded_runs == 1) made = expected_database::expanded(made, 1);
+    bytes made = fixtures::expected_database::new_database(1);
+    if (expanded_runs == 1) made = fixtures::expected_database::expanded(made, 1);
     EXPECT_TRUE(same_bytes(made, *read_file(dir / "database.dat")));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}));
   }
 }
 
 TEST(races, a_run_waiting_at_its_question_keeps_the_file_from_another_run) {
-  using namespace dbmake_transcript;
+  using namespace fixtures::dbmake_transcript;
   scratch_dir dir;
-  const bytes before = expected_database::new_database(2);
+  const bytes before = fixtures::expected_database::new_database(2);
   write_file(dir / "database.dat", before);
   started_program waiting = start_program("dbmake", in(dir));
   std::string shown;
@@ -121,11 +124,11 @@ TEST(races, a_run_waiting_at_its_question_keeps_the_file_from_another_run) {
   answer(waiting, "1\n");
   const program_run late = finish(waiting);
   EXPECT_EQ(0, late.exit_code);
-  EXPECT_TRUE(same_bytes(expected_database::expanded(before, 1), *read_file(dir / "database.dat")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(before, 1), *read_file(dir / "database.dat")));
 }
 
 TEST(races, a_second_cfgtalvo_is_kept_from_the_block_and_a_changed_block_is_not_saved_over) {
-  using namespace cfgtalvo_transcript;
+  using namespace fixtures::cfgtalvo_transcript;
   scratch_dir dir;
   write_file(dir / "TALVO.EXE", test_executable());
   started_program first = start_program("cfgtalvo", in(dir));
@@ -155,7 +158,7 @@ TEST(races, a_second_cfgtalvo_is_kept_from_the_block_and_a_changed_block_is_not_
 // the programs keep off each other.
 TEST(races, an_exclusive_flock_keeps_the_programs_off_and_a_run_keeps_it_off) {
   scratch_dir dir;
-  const bytes database = expected_database::new_database(1);
+  const bytes database = fixtures::expected_database::new_database(1);
   write_file(dir / "database.dat", database);
   write_file(dir / "TALVO.EXE", test_executable());
   const int backup_db = open((dir / "database.dat").c_str(), O_RDONLY);
@@ -165,19 +168,21 @@ TEST(races, an_exclusive_flock_keeps_the_programs_off_and_a_run_keeps_it_off) {
 
   const program_run db = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, db.exit_code);
-  EXPECT_TRUE(same_bytes(dbmake_transcript::title + dbmake_transcript::in_use, db.output));
+  EXPECT_TRUE(same_bytes(fixtures::dbmake_transcript::title + fixtures::dbmake_transcript::in_use, db.output));
   EXPECT_EQ("dbmake: database.dat: held by another program's flock lock\n", db.errors);
   EXPECT_TRUE(same_bytes(database, *read_file(dir / "database.dat")));
   const program_run cfg = run_program("cfgtalvo", "TALVO.EXE\n" + std::string(11, '\n'), in(dir));
   EXPECT_EQ(1, cfg.exit_code);
-  EXPECT_TRUE(same_bytes(cfgtalvo_transcript::banner + "TALVO.EXE\r" + cfgtalvo_transcript::banner + "\r", cfg.output));
+  EXPECT_TRUE(
+      same_bytes(fixtures::cfgtalvo_transcript::banner + "TALVO.EXE\r" + fixtures::cfgtalvo_transcript::banner + "\r",
+                 cfg.output));
   EXPECT_EQ("cfgtalvo: TALVO.EXE: held by another program's flock lock\n", cfg.errors);
   EXPECT_TRUE(same_bytes(test_executable(), *read_file(dir / "TALVO.EXE")));
 
   ASSERT_EQ(0, flock(backup_db, LOCK_UN));
   started_program waiting = start_program("dbmake", in(dir));
   std::string shown;
-  ASSERT_TRUE(read_until(waiting, dbmake_transcript::expand_prompt, shown));
+  ASSERT_TRUE(read_until(waiting, fixtures::dbmake_transcript::expand_prompt, shown));
   EXPECT_NE(0, flock(backup_db, LOCK_EX | LOCK_NB));  // the backup waits for the run
   answer(waiting, "1\n");
   EXPECT_EQ(0, finish(waiting).exit_code);
@@ -195,7 +200,7 @@ TEST(closed_streams, never_let_console_text_into_the_file) {
     bytes before;  // empty: no such file before
     std::string input;
   };
-  const bytes database = expected_database::new_database(2);
+  const bytes database = fixtures::expected_database::new_database(2);
   const program_case cases[] = {
       {"dbmake", "database.dat", database, "1\n"},
       {"dbmake", "database.dat", {}, "1\n"},
@@ -245,7 +250,7 @@ TEST(closed_streams, a_failing_run_keeps_its_reason_out_of_the_file) {
     bytes before;
     std::string input;
   } cases[] = {
-      {"dbmake", "database.dat", expected_database::new_database(2), "1\n"},
+      {"dbmake", "database.dat", fixtures::expected_database::new_database(2), "1\n"},
       {"cfgtalvo", "TALVO.EXE", test_executable(), "TALVO.EXE\n"},
   };
   for (const auto& c : cases) {

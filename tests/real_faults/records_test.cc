@@ -1,8 +1,10 @@
 // The rollback record on real files: it lies beside the file really
 // written, undoes only that file, and anything else found under its name is
 // left for the operator, named.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "dbmake/expected_database.h"
-#include "dbmake/expected_transcript.h"
 #include "formats/database_check.h"
 #include "formats/rollback_match.h"
 #include "formats/rollback_record.h"
+#include "tests/fixtures/dbmake_transcript.h"
+#include "tests/fixtures/expected_database.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -24,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
-using namespace dbmake_transcript;
+using namespace fixtures::dbmake_transcript;
 
 constexpr int big_expansion = 600;  // maps: long enough to be cut
 
@@ -68,7 +70,92 @@ bytes record_for(const bytes& before, std::int32_t maps) {
   return bytes(image.begin(), image.end());
 }
 
+constexpr off_t group = 524288;
+
+// A database of 4095 maps, sparse: block 0 and each group's map block written.
+void write_4095_maps(const std::string& path) {
+  const bytes two = fixtures::expected_database::new_database(2);
+  write_file(path, bytes(two.begin(), two.begin() + 1024));
+  ASSERT_EQ(0, truncate(path.c_str(), 4095 * group));
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_LE(0, fd);
+  const std::uint8_t count[2] = {0xFF, 0x0F};
+  ASSERT_EQ(2, pwrite(fd, count, 2, 1022));
+  for (off_t g = 1; g < 4095; ++g) ASSERT_EQ(1024, pwrite(fd, two.data() + group, 1024, g * group));
+  close(fd);
+}
+
+bytes block_of(const std::string& path, off_t number) {
+  bytes block(1024);
+  const int fd = open(path.c_str(), O_RDONLY);
+  const ssize_t got = fd < 0 ? -1 : pread(fd, block.data(), block.size(), number * 1024);
+  if (fd >= 0) close(fd);
+  block.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  return block;
+}
+
+off_t length_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The record the run that adds the 4096th map makes of the file at `path`.
+bytes record_of_the_last_map(const std::string& path) {
+  const bytes block_0 = block_of(path, 0);
+  const bytes block_1 = block_of(path, 1);
+  rollback_record r = rollback_record_of(4095 * group, const_block_span(block_0.data(), 1024),
+                                         const_block_span(block_1.data(), 1024), 1);
+  struct stat st {};
+  EXPECT_EQ(0, stat(path.c_str(), &st));
+  r.number_lasts = true;
+  r.file_number = st.st_ino;
+  const rollback_image image = encode_rollback_record(r);
+  return bytes(image.begin(), image.end());
+}
+
 }  // namespace
+
+// Past 2 GiB, where a 32-bit length gives way: the run that adds the last
+// map, killed with the whole group laid down, is undone to 4095 maps; a file
+// one block longer than that run could leave is not cut to the record.
+TEST(records, at_and_past_2_gib_a_record_is_undone_only_within_its_run) {
+  for (const bool one_block_more : {false, true}) {
+    SCOPED_TRACE(one_block_more ? "2 GiB and a block" : "2 GiB");
+    scratch_dir dir;
+    const std::string database = dir / "database.dat";
+    write_4095_maps(database);
+    const bytes record = record_of_the_last_map(database);
+    write_file(dir / ".database.dat.rollback", record);
+    {
+      const bytes two = fixtures::expected_database::new_database(2);
+      const bytes map_block(two.begin() + group, two.begin() + group + 1024);
+      const int fd = open(database.c_str(), O_WRONLY);
+      ASSERT_LE(0, fd);
+      ASSERT_EQ(1024, pwrite(fd, map_block.data(), 1024, 4095 * group));
+      const std::uint8_t count[2] = {0x00, 0x10};  // and block 0 counts 4096
+      ASSERT_EQ(2, pwrite(fd, count, 2, 1022));
+      ASSERT_EQ(0, ftruncate(fd, 4096 * group + (one_block_more ? 1024 : 0)));
+      close(fd);
+    }
+    const off_t left = length_of(database);
+    const program_run run = run_program("dbmake", "1\n", in(dir));
+    if (one_block_more) {
+      EXPECT_EQ(1, run.exit_code);
+      EXPECT_TRUE(same_bytes(title + record_foreign, run.output));
+      EXPECT_NE(std::string::npos, run.errors.find("made for another file than database.dat")) << run.errors;
+      EXPECT_EQ(left, length_of(database));
+      EXPECT_EQ(0x10, block_of(database, 0)[1023]);
+      EXPECT_TRUE(same_bytes(record, *read_file(dir / ".database.dat.rollback")));
+    } else {
+      EXPECT_EQ(0, run.exit_code) << run.errors;
+      EXPECT_TRUE(same_bytes(title + undone(4095 * 512) + expansion_start(4095 * 512).substr(title.size()) + expanded,
+                             run.output));
+      EXPECT_EQ(4096 * group, length_of(database));
+      EXPECT_EQ(0x10, block_of(database, 0)[1023]);
+      EXPECT_FALSE(fs::exists(dir / ".database.dat.rollback"));
+    }
+  }
+}
 
 // Two links to one database: a run through the second finds the record the
 // run killed through the first left beside the file itself.
@@ -77,7 +164,7 @@ TEST(records, a_run_through_another_link_undoes_the_run_killed_through_the_first
   fs::create_directories(dir / "tgt");
   fs::create_directories(dir / "A");
   fs::create_directories(dir / "C");
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   write_file(dir / "tgt/database.dat", two);
   fs::create_symlink("../tgt/database.dat", dir / "A/database.dat");
   fs::create_symlink("../tgt/database.dat", dir / "C/database.dat");
@@ -91,7 +178,7 @@ TEST(records, a_run_through_another_link_undoes_the_run_killed_through_the_first
   EXPECT_TRUE(
       same_bytes(title + undone(1024) + exists(1024) + warning + expand_prompt + allocating + writing_maps + expanded,
                  through_c.output));
-  EXPECT_TRUE(same_bytes(expected_database::expanded(two, 1), *read_file(dir / "tgt/database.dat")));
+  EXPECT_TRUE(same_bytes(fixtures::expected_database::expanded(two, 1), *read_file(dir / "tgt/database.dat")));
   EXPECT_FALSE(fs::exists(dir / "tgt/.database.dat.rollback"));
   // And the first link finds nothing to undo.
   options.directory = dir / "A";
@@ -106,7 +193,7 @@ TEST(records, a_database_moved_away_from_its_record_is_never_grown_out_of_count)
     SCOPED_TRACE(round);
     scratch_dir dir;
     fs::create_directories(dir / "elsewhere");
-    const bytes two = expected_database::new_database(2);
+    const bytes two = fixtures::expected_database::new_database(2);
     write_file(dir / "database.dat", two);
     if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) continue;  // it finished first
     fs::rename(dir / "database.dat", dir / "elsewhere/database.dat");
@@ -134,7 +221,7 @@ TEST(records, a_database_moved_away_from_its_record_is_never_grown_out_of_count)
 // Whatever is found under the record's name that is not this file's record
 // is left in place, and the run refuses naming it and the database.
 TEST(records, what_is_not_the_files_record_is_left_and_named) {
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   bytes used_two = two;
   used_two[1024 + 40] = 7;  // its global directory in use
   bytes old_form(24, 0);
@@ -143,6 +230,9 @@ TEST(records, what_is_not_the_files_record_is_left_and_named) {
   old_form[16] = 2;
   const std::uint32_t sum = crc32_of(std::span(old_form).first(20));
   for (int i = 0; i < 4; ++i) old_form[20 + i] = static_cast<std::uint8_t>(sum >> (8 * i));
+  // A record with bytes after it, which no run writes.
+  bytes longer = record_for(two, 1);
+  longer.resize(longer.size() + 100, 0);
   struct planted {
     const char* name;
     bytes database;
@@ -155,9 +245,10 @@ TEST(records, what_is_not_the_files_record_is_left_and_named) {
       {"a record copied beside another database", used_two, record_for(two, 1), nullptr, record_foreign,
        "made for another file than database.dat"},
       // Byte for byte what that run would have made, but not the same file.
-      {"an empty file's record beside a database", expected_database::new_database(3), record_for(bytes{}, 3), nullptr,
-       record_foreign, "made for another file than database.dat"},
+      {"an empty file's record beside a database", fixtures::expected_database::new_database(3), record_for(bytes{}, 3),
+       nullptr, record_foreign, "made for another file than database.dat"},
       {"a record of the older form", two, old_form, nullptr, record_old, "check database.dat with talvoinfo"},
+      {"a record with bytes after it", two, longer, nullptr, record_damaged, "it is longer than a record"},
       {"a link to a record that would fit", two, record_for(two, 1), "real.rollback", record_not_a_file,
        "a symbolic link, not a rollback record"},
       {"a link to nothing", two, bytes{}, "gone.rollback", record_not_a_file, "a symbolic link, not a rollback record"},
@@ -194,11 +285,11 @@ TEST(records, what_is_not_the_files_record_is_left_and_named) {
 // holds what the killed run would have left: its number tells it apart.
 TEST(records, a_file_swapped_in_after_a_kill_is_never_cut_to_the_record) {
   scratch_dir dir;
-  const bytes two = expected_database::new_database(2);
+  const bytes two = fixtures::expected_database::new_database(2);
   write_file(dir / "database.dat", two);
   if (!kill_once_recorded(dir.path, dir / ".database.dat.rollback")) GTEST_SKIP() << "the run finished first";
   fs::remove(dir / "database.dat");
-  const bytes six = expected_database::expanded(two, big_expansion);
+  const bytes six = fixtures::expected_database::expanded(two, big_expansion);
   write_file(dir / "database.dat", six);
   const program_run run = run_program("dbmake", "1\n", in(dir));
   EXPECT_EQ(1, run.exit_code);

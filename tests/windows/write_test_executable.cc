@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cfgtalvo/test_executable.h"
+#include "tests/fixtures/test_executable.h"
+
+using fixtures::executable::test_executable;
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
