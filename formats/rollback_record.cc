@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/database_layout.h"
+#include "formats/little_endian.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ constexpr std::size_t birth_at = 48;
 constexpr std::size_t checksum_at = 60;
 constexpr std::size_t old_checksum_at = 20;
 constexpr std::uint16_t known_flags = rollback_number_lasts | rollback_file_made;
-
-void put_le(std::span<std::uint8_t> at, std::uint64_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t get_le(std::span<const std::uint8_t> at, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = (value << 8) | at[i];
-  return value;
-}
 
 bool sums_to(std::span<const std::uint8_t> bytes, std::size_t sum_at) {
   return get_le(bytes.subspan(sum_at), 4) == crc32_of(bytes.first(sum_at));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/little_endian.h"
 #include "formats/rollback_record.h"
 
 namespace {
@@ -9,16 +10,6 @@ namespace {
 constexpr std::size_t length_at = 8;
 constexpr std::size_t file_checksum_at = 16;
 constexpr std::size_t checksum_at = 20;
-
-void put_le(std::span<std::uint8_t> at, std::uint64_t value, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t get_le(std::span<const std::uint8_t> at, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = width; i-- > 0;) value = (value << 8) | at[i];
-  return value;
-}
 
 }  // namespace
 
