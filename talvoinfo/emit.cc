@@ -83,6 +83,9 @@ void emit_end_file() {
 }
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
+  // A group's numbers for JSON alone come 4096 times over in a large
+  // database: in text there is nothing to build for them.
+  if (in_json() ? key.empty() : label.empty()) return;
   field(key, label, value, with_unit(std::to_string(value), unit));
 }
 
