@@ -83,14 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::equal(buffer.begin(), buffer.end(), after->begin() + block_at));
   } else {
     FUZZ_CHECK(code == exit_not_saved);
-    // A close that fails comes after the flush: the handle is gone and the
+    // A close that fails after the save's flush: the handle is gone and the
     // block stays as saved, though never told so. Any other failed save
-    // puts the block as read back.
+    // puts the block as read back; a run that ends before its save (the
+    // end of input) closes the file too, with nothing written, whatever
+    // that close gives.
     const auto& trace = fake_dos::trace();
     const bool close_refused = std::any_of(trace.begin(), trace.end(), [](const fake_dos::op_record& r) {
       return r.kind == fake_dos::op::close && r.result != dos_error::none;
     });
-    if (close_refused) {
+    if (reached_save && close_refused) {
       const auto buffer = config_buffer();
       FUZZ_CHECK(std::equal(buffer.begin(), buffer.end(), after->begin() + block_at));
     } else {
