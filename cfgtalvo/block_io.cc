@@ -46,23 +46,20 @@ std::span<std::uint8_t, config_block_size> config_buffer() { return run.block.co
 
 void reset_config_block() { run.block = {}; }
 
-step open_executable(std::string_view path) {
-  // A zero byte would cut the name short on the host and open another file.
-  if (path.find('\0') != std::string_view::npos) return step::stop;
-  const open_result opened = dos_open(path);
+namespace {
+
+// A zero byte would cut the name short on the host and open another file.
+bool names_one_file(std::string_view path) { return path.find('\0') == std::string_view::npos; }
+
+// Keeps what the open gave as the executable, or tells why there is none:
+// a device or a pipe is no executable, whatever it reads as.
+step keep_executable(std::string_view path, const open_result& opened) {
   if (opened.error != dos_error::none) {
     dos_report_last_error(path);
     return step::stop;
   }
-  // A device or a pipe is no executable, whatever it reads as.
   if (dos_is_device(opened.handle)) {
     dos_report(path, not_regular_file_reason);
-    dos_close(opened.handle);
-    return step::stop;
-  }
-  // One run at a time: a second save would silently undo the first.
-  if (dos_lock(opened.handle, config_block_offset, config_block_size) != dos_error::none) {
-    dos_report_last_error(path);
     dos_close(opened.handle);
     return step::stop;
   }
@@ -71,21 +68,23 @@ step open_executable(std::string_view path) {
   return step::go_on;
 }
 
-step open_executable_to_read(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return step::stop;
-  const open_result opened = dos_open_for_reading(path);
-  if (opened.error != dos_error::none) {
+}  // namespace
+
+step open_executable(std::string_view path) {
+  if (!names_one_file(path) || keep_executable(path, dos_open(path)) == step::stop) return step::stop;
+  // One run at a time: a second save would silently undo the first.
+  if (dos_lock(run.block.executable, config_block_offset, config_block_size) != dos_error::none) {
     dos_report_last_error(path);
+    close_executable();
+    run.block.executable_path.clear();
     return step::stop;
   }
-  if (dos_is_device(opened.handle)) {
-    dos_report(path, not_regular_file_reason);
-    dos_close(opened.handle);
-    return step::stop;
-  }
-  run.block.executable = opened.handle;
-  run.block.executable_path = std::string(path);
   return step::go_on;
+}
+
+step open_executable_to_read(std::string_view path) {
+  if (!names_one_file(path)) return step::stop;
+  return keep_executable(path, dos_open_for_reading(path));
 }
 
 void close_executable() {
