@@ -42,6 +42,13 @@ void emit_end_object();
 // A JSON array of objects; a person reads `label: count`, then one line per item.
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count);
 void emit_begin_item(std::string_view line);
+// An item of numbers alone, in one call, as a list may hold thousands: a
+// person reads `line`, JSON the numbers under their keys.
+struct item_number {
+  std::string_view key;
+  std::int64_t value = 0;
+};
+void emit_item(std::string_view line, std::span<const item_number> numbers);
 void emit_end_item();
 void emit_end_list();
 
