@@ -1,7 +1,8 @@
 // talvoinfo's output: each field described once, for a person (one
 // "label: value" line each, indented by nesting: text_writer.h) or, with
-// --json, one JSON object per file on one line (json_writer.h). The texts of
-// a file are kept until its end, then written whole with LF line ends.
+// --json, one JSON object per file on one line (json_writer.h), written
+// whole at the file's end; a person's lines go out 16 KiB or so at a time,
+// and the rest at the file's end. Lines end in LF.
 //
 // A field whose label is empty is shown in JSON only; one whose key is
 // empty, to a person only.
