@@ -19,25 +19,28 @@ constexpr block_image zero_block{};
 
 bool all_zero(const_block_span block) { return std::memcmp(block.data(), zero_block.data(), block_size) == 0; }
 
-// The zero entries of a type table, eight at a time, as plain talvoinfo
-// counts them in every map block. Adding 0x7F to a byte's low seven bits
-// carries into its top bit unless they are all clear, and never into the
-// next byte; so the top bit of ~(sum | word | 0x7F...) is set exactly for a
-// zero byte. Each byte of `lanes` counts at most 64 of them; the lanes are
-// then added in pairs, and the four pairs summed in the top 16 bits by one
-// multiplication.
+// The zero entries of a type table, as plain talvoinfo counts them in
+// every map block. Each quarter of the table is counted in one byte, which
+// its 128 entries cannot overflow, so that a compiler counts a vector
+// register's width of entries at a time.
 std::uint16_t zero_entries(std::span<const std::uint8_t, type_table_entries> table) {
-  static_assert(free_block_type == 0 && type_table_entries / sizeof(std::uint64_t) < 256);
-  constexpr std::uint64_t low_bits = 0x7F7F'7F7F'7F7F'7F7F;
-  std::uint64_t lanes = 0;
-  for (std::size_t i = 0; i < table.size(); i += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, table.data() + i, sizeof word);
-    lanes += ~(((word & low_bits) + low_bits) | word | low_bits) >> 7;
+  constexpr std::size_t quarter = type_table_entries / 4;
+  static_assert(quarter <= 255);
+  unsigned total = 0;
+  for (std::size_t at = 0; at < table.size(); at += quarter) {
+    const std::span<const std::uint8_t, quarter> entries = table.subspan(at).first<quarter>();
+    std::uint8_t count = 0;
+    for (std::size_t i = 0; i < quarter; ++i)
+      count = static_cast<std::uint8_t>(count + (entries[i] == free_block_type));
+    total += count;
   }
-  constexpr std::uint64_t even_bytes = 0x00FF'00FF'00FF'00FF;
-  const std::uint64_t pairs = (lanes & even_bytes) + ((lanes >> 8) & even_bytes);
-  return static_cast<std::uint16_t>((pairs * 0x0001'0001'0001'0001) >> 48);
+  return static_cast<std::uint16_t>(total);
+}
+
+// Block 0 counts groups modulo 65536.
+std::optional<std::string> mismatch_of(std::uint16_t map_count, std::int32_t groups) {
+  if (map_count == static_cast<std::uint16_t>(groups)) return std::nullopt;
+  return "map count " + number(map_count) + ", groups found " + number(groups);
 }
 
 void check_group_start(const map_block_state& s, std::int64_t blocks, std::vector<layout_problem>& problems) {
@@ -72,10 +75,6 @@ map_block_state map_block_state_of(const_block_span block, std::int32_t number) 
   return s;
 }
 
-bool holds_map_block(const map_block_state& state) {
-  return state.table_type == map_block_type || state.own_type == map_block_type;
-}
-
 bool map_block_sound(const_block_span block) {
   const map_block_state s = map_block_state_of(block, 0);
   return is_map_block(block) && s.free_count == s.free_entries;
@@ -84,6 +83,8 @@ bool map_block_sound(const_block_span block) {
 group_finder start_group_finder(std::int64_t length) {
   group_finder finder;
   finder.blocks = whole_blocks_of(length);
+  // Groups start at least a group apart: no more than this many.
+  finder.groups.reserve(static_cast<std::size_t>(finder.blocks / blocks_per_group + 1));
   return finder;
 }
 
@@ -137,15 +138,13 @@ std::vector<layout_problem> check_database(const database_facts& facts) {
     add(problems, problem_past_last_block, problem_place::block, max_blocks,
         "the file goes on past block " + number(max_blocks - 1) + ", the last a database can address");
 
-  if (const std::optional<std::string> mismatch = map_count_mismatch(facts))
+  if (const std::optional<std::string> mismatch = mismatch_of(facts.map_count, usage.groups))
     add(problems, problem_map_count, problem_place::block, first_map_block, *mismatch);
   return problems;
 }
 
 std::optional<std::string> map_count_mismatch(const database_facts& facts) {
-  const database_usage usage = usage_of(facts);
-  if (facts.map_count == static_cast<std::uint16_t>(usage.groups)) return std::nullopt;
-  return "map count " + number(facts.map_count) + ", groups found " + number(usage.groups);
+  return mismatch_of(facts.map_count, usage_of(facts).groups);
 }
 
 database_facts database_facts_of(std::span<const std::uint8_t> image) {

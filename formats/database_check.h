@@ -59,7 +59,9 @@ map_block_state map_block_state_of(const_block_span block, std::int32_t number);
 
 // Either mark of a map block is there: a map block, though perhaps a damaged
 // one. A block with neither is no map block.
-bool holds_map_block(const map_block_state& state);
+inline bool holds_map_block(const map_block_state& state) {
+  return state.table_type == map_block_type || state.own_type == map_block_type;
+}
 
 // Both marks, and a free count equal to the zero entries of the type table.
 bool map_block_sound(const_block_span block);

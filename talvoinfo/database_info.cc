@@ -105,6 +105,7 @@ bool scan_data(dos_handle file, std::int64_t from, std::int64_t to, free_block_s
 bool verify_free_blocks(dos_handle file, std::int64_t length) {
   const std::int64_t end = whole_blocks_of(length) * block_bytes;
   free_block_scan scan;
+  run.scan.extents.resize(extent_batch);
   std::int64_t done = 0;
   bool scattered = false;
   for (bool more = true; more && done < end;) {
@@ -221,29 +222,27 @@ std::int64_t tenths_in_use(const database_usage& usage) {
   return (usage.in_use * tenths_per_whole + total / 2) / total;
 }
 
-void append_number(std::string& text, std::int64_t n) {
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.begin(), digits.end(), n).ptr;
-  text.append(digits.begin(), end);
-}
+// Appends `text` at `at`, which has room for it.
+char* put(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
+
+constexpr std::size_t most_digits = 11;  // of an int32_t: a sign and ten digits
+
+char* put(char* at, std::int32_t n) { return std::to_chars(at, at + most_digits, n).ptr; }
 
 void emit_groups() {
   const database_usage usage = usage_of(run.look.facts);
   emit_begin_list("groups", "groups", usage.groups);
-  // One line for each of up to 4096 groups: built in one buffer, not from
-  // temporaries, as this is most of what a look at a large database costs.
-  std::string line;
+  // One line for each of up to 4096 groups, as this is most of what a look
+  // at a large database costs: put together in place, nothing allocated.
+  constexpr std::string_view block_words = "map block ";
+  constexpr std::string_view count_words = ": free count ";
+  std::array<char, block_words.size() + count_words.size() + 2 * most_digits> line{};
   for (const map_block_state& s : run.look.facts.group_starts) {
     if (!holds_map_block(s)) continue;
-    line.assign("map block ");
-    append_number(line, s.block);
-    line.append(": free count ");
-    append_number(line, s.free_count);
-    emit_begin_item(line);
-    emit_number("map_block", "", s.block);
-    emit_number("free_count", "", s.free_count);
-    emit_number("free_entries", "", s.free_entries);
-    emit_end_item();
+    const char* end = put(put(put(put(line.data(), block_words), s.block), count_words), s.free_count);
+    const std::array<item_number, 3> numbers{
+        {{"map_block", s.block}, {"free_count", s.free_count}, {"free_entries", s.free_entries}}};
+    emit_item(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())), numbers);
   }
   emit_end_list();
   emit_number("blocks_in_use", "blocks in use", usage.in_use);

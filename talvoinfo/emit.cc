@@ -13,7 +13,9 @@ namespace talvoinfo {
 
 namespace {
 
-constexpr std::size_t flush_at = 64 * 1024;
+// Written a piece at a time into a buffer reserved once: a buffer that grew
+// with the output would fault in a fresh page for every hundred lines.
+constexpr std::size_t flush_at = 16 * 1024;
 
 bool in_json() { return run.output.form == output_form::json; }
 
@@ -71,6 +73,7 @@ void emit_places(std::string_view key, std::string_view line_label, std::span<co
 void emit_start(output_form chosen) {
   run.output = {};
   run.output.form = chosen;
+  run.output.out.reserve(2 * flush_at);
 }
 
 void emit_begin_file(std::string_view file, std::string_view kind, std::string_view title) {
@@ -83,8 +86,7 @@ void emit_end_file() {
 }
 
 void emit_number(std::string_view key, std::string_view label, std::int64_t value, std::string_view unit) {
-  // A group's numbers for JSON alone come 4096 times over in a large
-  // database: in text there is nothing to build for them.
+  // A field the chosen form leaves out builds nothing.
   if (in_json() ? key.empty() : label.empty()) return;
   field(key, label, value, with_unit(std::to_string(value), unit));
 }
@@ -126,7 +128,22 @@ void emit_begin_list(std::string_view key, std::string_view label, std::int64_t 
 
 void emit_begin_item(std::string_view line) { in_json() ? json_begin_item() : text_begin_item(line); }
 
-void emit_end_item() { emit_end_object(); }
+void emit_item(std::string_view line, std::span<const item_number> numbers) {
+  if (!in_json()) {
+    text_begin_item(line);
+    text_end();
+    flush_if_large();
+    return;
+  }
+  json_begin_item();
+  for (const item_number& n : numbers) json_field(n.key, n.value);
+  json_end();
+}
+
+void emit_end_item() {
+  emit_end_object();
+  flush_if_large();
+}
 
 void emit_end_list() {
   in_json() ? json_end() : text_end();

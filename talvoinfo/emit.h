@@ -1,7 +1,8 @@
 // talvoinfo's output: each field described once, for a person (one
 // "label: value" line each, indented by nesting: text_writer.h) or, with
-// --json, one JSON object per file on one line (json_writer.h). The texts of
-// a file are kept until its end, then written whole with LF line ends.
+// --json, one JSON object per file on one line (json_writer.h), written
+// whole at the file's end; a person's lines go out 16 KiB or so at a time,
+// and the rest at the file's end. Lines end in LF.
 //
 // A field whose label is empty is shown in JSON only; one whose key is
 // empty, to a person only.
@@ -42,6 +43,13 @@ void emit_end_object();
 // A JSON array of objects; a person reads `label: count`, then one line per item.
 void emit_begin_list(std::string_view key, std::string_view label, std::int64_t count);
 void emit_begin_item(std::string_view line);
+// An item of numbers alone, in one call, as a list may hold thousands: a
+// person reads `line`, JSON the numbers under their keys.
+struct item_number {
+  std::string_view key;
+  std::int64_t value = 0;
+};
+void emit_item(std::string_view line, std::span<const item_number> numbers);
 void emit_end_item();
 void emit_end_list();
 

@@ -82,7 +82,9 @@ struct look_state {
 // What --verify-free reads into, and where it reads (database_info.cc).
 struct scan_state {
   alignas(page_bytes) std::array<std::uint8_t, scan_chunk> chunk;
-  std::array<data_extent, extent_batch> extents;
+  // extent_batch of them, made when a scan starts: a plain look need not
+  // set up 24 KiB it never uses.
+  std::vector<data_extent> extents;
 };
 
 struct run_state {
