@@ -12,6 +12,7 @@
 #include "dbmake/rollback.h"
 #include "dbmake/run_state.h"
 #include "dos/console.h"
+#include "dos/crlf_message.h"
 #include "dos/file.h"
 #include "dos/process.h"
 #include "dos/report.h"
@@ -28,27 +29,31 @@ constexpr std::string_view standard_input = "standard input";  // where the answ
 // What signed 32-bit byte positions reach: a file this long is full.
 constexpr std::int64_t largest_length = std::int64_t{max_blocks} * block_bytes;
 
-constexpr std::string_view title = "\nCreate/Expand Database File\n";
-constexpr std::string_view not_regular = "\nNot a database file: not a regular file; file left as it is.";
-constexpr std::string_view groups_mismatch = "\nMap count does not match the groups in the file; file left as it is.";
-constexpr std::string_view file_exists = "\nDatabase file exists (%ld blocks).\a";
-constexpr std::string_view not_whole_blocks = "\nFile length is not a whole number of blocks; file left as it is.";
-constexpr std::string_view not_a_database = "\nNot a database file: block 0 is not a map block; file left as it is.";
-constexpr std::string_view seek_eof_error = "\nUnable to seek to eof.";
-constexpr std::string_view map_size_warning = "\nWarning: one map equals 512 x %d bytes of storage.";
-constexpr std::string_view expand_prompt = "\nEnter number of maps to expand database: ";
-constexpr std::string_view allocate_prompt = "\nEnter number of maps to be allocated: ";
-constexpr std::string_view too_many_maps = "\nToo many maps: no more than %d will fit in the file.";
-constexpr std::string_view database_full = "\nDatabase file is full: no more maps will fit; file left as it is.";
-constexpr std::string_view allocating = "\nAllocating blocks...";
-constexpr std::string_view allocation_error = "\nI/O error on file, block %d\n";
-constexpr std::string_view writing_maps = "\nWriting map blocks...";
-constexpr std::string_view block_error = "\nI/O error on block %ld";
-constexpr std::string_view writing_directory = "\nWriting global dir...";
-constexpr std::string_view flush_error = "\nI/O error saving file to disk.";
-constexpr std::string_view appeared = "\nDatabase file appeared meanwhile; it was left as it is.";
-constexpr std::string_view created_message = "\n\nDatabase created.";
-constexpr std::string_view expanded_message = "\n\nDatabase expanded.";
+constexpr std::string_view title = crlf_message<"\nCreate/Expand Database File\n">;
+constexpr std::string_view not_regular = crlf_message<"\nNot a database file: not a regular file; file left as it is.">;
+constexpr std::string_view groups_mismatch =
+    crlf_message<"\nMap count does not match the groups in the file; file left as it is.">;
+constexpr std::string_view file_exists = crlf_message<"\nDatabase file exists (%ld blocks).\a">;
+constexpr std::string_view not_whole_blocks =
+    crlf_message<"\nFile length is not a whole number of blocks; file left as it is.">;
+constexpr std::string_view not_a_database =
+    crlf_message<"\nNot a database file: block 0 is not a map block; file left as it is.">;
+constexpr std::string_view seek_eof_error = crlf_message<"\nUnable to seek to eof.">;
+constexpr std::string_view map_size_warning = crlf_message<"\nWarning: one map equals 512 x %d bytes of storage.">;
+constexpr std::string_view expand_prompt = crlf_message<"\nEnter number of maps to expand database: ">;
+constexpr std::string_view allocate_prompt = crlf_message<"\nEnter number of maps to be allocated: ">;
+constexpr std::string_view too_many_maps = crlf_message<"\nToo many maps: no more than %d will fit in the file.">;
+constexpr std::string_view database_full =
+    crlf_message<"\nDatabase file is full: no more maps will fit; file left as it is.">;
+constexpr std::string_view allocating = crlf_message<"\nAllocating blocks...">;
+constexpr std::string_view allocation_error = crlf_message<"\nI/O error on file, block %d\n">;
+constexpr std::string_view writing_maps = crlf_message<"\nWriting map blocks...">;
+constexpr std::string_view block_error = crlf_message<"\nI/O error on block %ld">;
+constexpr std::string_view writing_directory = crlf_message<"\nWriting global dir...">;
+constexpr std::string_view flush_error = crlf_message<"\nI/O error saving file to disk.">;
+constexpr std::string_view appeared = crlf_message<"\nDatabase file appeared meanwhile; it was left as it is.">;
+constexpr std::string_view created_message = crlf_message<"\n\nDatabase created.">;
+constexpr std::string_view expanded_message = crlf_message<"\n\nDatabase expanded.">;
 
 bool by_options() { return run.request.count_from != count_source::question; }
 
@@ -57,14 +62,14 @@ std::string maps_text(std::int64_t maps) { return std::to_string(maps) + (maps =
 // A failed block transfer shows two messages: the routine's own, then this.
 step write_block_or_report(std::int32_t n) {
   if (write_db_block(run.database, n) == step::go_on) return step::go_on;
-  dos_write_text_number(block_error, n);
+  dos_print_message_number(block_error, n);
   dos_report_last_error(database_name);
   return step::stop;
 }
 
 step read_block_or_report(std::int32_t n) {
   if (read_db_block(run.database, n) == step::go_on) return step::go_on;
-  dos_write_text_number(block_error, n);
+  dos_print_message_number(block_error, n);
   dos_report_last_error(database_name);
   return step::stop;
 }
@@ -76,7 +81,7 @@ step unless_broken() { return dos_break_noted() ? step::stop : step::go_on; }
 step open_existing(const open_result& opened) {
   run.database = opened.handle;
   if (dos_is_device(run.database)) {
-    dos_write_text(not_regular);
+    dos_print_message(not_regular);
     dos_report(database_name, not_regular_file_reason);
     return step::stop;
   }
@@ -149,7 +154,7 @@ step check_groups() {
   facts.map_count = run.starting_map_count;
   facts.group_starts = std::move(finder.groups);
   if (const std::optional<std::string> mismatch = map_count_mismatch(facts)) {
-    dos_write_text(groups_mismatch);
+    dos_print_message(groups_mismatch);
     dos_report(database_name, *mismatch);
     return step::stop;
   }
@@ -165,23 +170,23 @@ std::int32_t maps_that_fit() {
 // within 32-bit positions.
 step check_existing_file() {
   if (run.starting_length == 0) return step::go_on;
-  dos_write_text_number(file_exists, run.old_blocks);
+  dos_print_message_number(file_exists, run.old_blocks);
   if (run.starting_length % block_bytes != 0) {
-    dos_write_text(not_whole_blocks);
+    dos_print_message(not_whole_blocks);
     dos_report(database_name, "its length, " + std::to_string(run.starting_length) +
                                   " bytes, is not a whole number of 1024-byte blocks");
     return step::stop;
   }
   if (read_block_or_report(first_map_block) == step::stop) return step::stop;
   if (!is_map_block(block_buffer())) {
-    dos_write_text(not_a_database);
+    dos_print_message(not_a_database);
     dos_report(database_name, "block 0 is not a map block");
     return step::stop;
   }
   std::copy(block_buffer().begin(), block_buffer().end(), run.block_0.begin());
   run.starting_map_count = map_count_of(run.block_0);
   if (run.starting_length > largest_length) {
-    dos_write_text(seek_eof_error);
+    dos_print_message(seek_eof_error);
     dos_report(database_name,
                "longer than " + std::to_string(largest_length) + " bytes, the most that 32-bit positions reach");
     return step::stop;
@@ -195,7 +200,7 @@ step check_existing_file() {
   // the count decides: a full database may be as long as asked already.
   if (maps_that_fit() == 0) {
     if (by_options()) return step::go_on;  // no end to seek to, and no map more fits
-    dos_write_text(database_full);
+    dos_print_message(database_full);
     dos_report(database_name, "full: it holds " + std::to_string(run.old_blocks) + " blocks of the " +
                                   std::to_string(max_blocks) + " that 32-bit positions reach");
     return step::stop;
@@ -208,7 +213,7 @@ step check_existing_file() {
 // Every count is refused whole when its maps would not fit in the file.
 step fit_count() {
   if (run.maps_asked > maps_that_fit()) {
-    dos_write_text_number(too_many_maps, maps_that_fit());
+    dos_print_message_number(too_many_maps, maps_that_fit());
     dos_report(database_name, "no more than " + std::to_string(maps_that_fit()) + " maps will fit in the file");
     return step::stop;
   }
@@ -217,8 +222,8 @@ step fit_count() {
 }
 
 step ask_count() {
-  dos_write_text_number(map_size_warning, static_cast<std::int32_t>(block_size));
-  dos_write_text(run.starting_length != 0 ? expand_prompt : allocate_prompt);
+  dos_print_message_number(map_size_warning, static_cast<std::int32_t>(block_size));
+  dos_print_message(run.starting_length != 0 ? expand_prompt : allocate_prompt);
   const plain_line got = dos_read_plain_line(run.answer_line);
   // A longer answer is refused whole, never cut to a count.
   if (got.outcome == line_outcome::too_long) {
@@ -285,19 +290,19 @@ step make_in_place() {
 }
 
 step allocation_pass() {
-  dos_write_text(allocating);
+  dos_print_message(allocating);
   run.database_touched = true;
   const allocation result = allocate_blocks(run.database, run.starting_length, run.blocks_added);
   if (result.outcome == allocation_outcome::done) return step::go_on;
   if (result.outcome == allocation_outcome::failed) {
-    dos_write_text_number(allocation_error, result.first_missing_block);
+    dos_print_message_number(allocation_error, result.first_missing_block);
     dos_report_last_error(database_name);
   }
   return step::stop;
 }
 
 step map_pass() {
-  dos_write_text(writing_maps);
+  dos_print_message(writing_maps);
   build_later_map_block(block_buffer());
   // A new database's block 0 comes last, with the directory in place (see
   // commit_map_count).
@@ -307,7 +312,7 @@ step map_pass() {
 }
 
 step directory_pass() {
-  dos_write_text(writing_directory);
+  dos_print_message(writing_directory);
   build_directory_block(block_buffer());
   return write_block_or_report(global_directory_block);
 }
@@ -375,7 +380,7 @@ int run_dbmake_with(const run_request& request) {
   run.request = request;
   dos_show_transcript(!by_options());
   build_free_block(block_buffer());
-  dos_write_text(title);
+  dos_print_message(title);
   if (open_database() == step::stop || check_existing_file() == step::stop || take_count() == step::stop) {
     close_database();
     return run.told_unchanged ? exit_unchanged : exit_not_grown;
@@ -386,7 +391,7 @@ int run_dbmake_with(const run_request& request) {
   release_record();
   // A break too late to undo anything finds the file grown, and that is
   // told before the break ends the process.
-  if (grown == step::go_on) dos_write_text(new_database() ? created_message : expanded_message);
+  if (grown == step::go_on) dos_print_message(new_database() ? created_message : expanded_message);
   if (grown == step::go_on && by_options())
     tell_outcome(new_database() ? "created with " + maps_text(run.maps_asked)
                                 : "expanded from " + std::to_string(run.starting_map_count) + " to " +

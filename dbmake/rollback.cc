@@ -9,6 +9,7 @@
 #include "dbmake/block_io.h"
 #include "dbmake/run_state.h"
 #include "dos/console.h"
+#include "dos/crlf_message.h"
 #include "dos/file.h"
 #include "dos/report.h"
 #include "formats/database_layout.h"
@@ -17,21 +18,24 @@
 namespace dbmake {
 namespace {
 
-constexpr std::string_view undone = "\nAn unfinished run was undone: the file is back to %ld blocks.";
-constexpr std::string_view undo_error = "\nUnable to undo an unfinished run; file left as it is.";
-constexpr std::string_view undone_new = "\nAn unfinished run was undone: the file it was making is removed.";
-constexpr std::string_view record_not_a_file = "\nThe rollback record's name holds no record; file left as it is.";
+constexpr std::string_view undone = crlf_message<"\nAn unfinished run was undone: the file is back to %ld blocks.">;
+constexpr std::string_view undo_error = crlf_message<"\nUnable to undo an unfinished run; file left as it is.">;
+constexpr std::string_view undone_new =
+    crlf_message<"\nAn unfinished run was undone: the file it was making is removed.">;
+constexpr std::string_view record_not_a_file =
+    crlf_message<"\nThe rollback record's name holds no record; file left as it is.">;
 constexpr std::string_view record_foreign =
-    "\nThe rollback record beside the file is not this file's; file left as it is.";
+    crlf_message<"\nThe rollback record beside the file is not this file's; file left as it is.">;
 constexpr std::string_view record_old =
-    "\nThe rollback record beside the file is of an older form; file left as it is.";
-constexpr std::string_view record_damaged = "\nThe rollback record beside the file is damaged; file left as it is.";
-constexpr std::string_view record_error = "\nUnable to make the rollback record; file left as it is.";
-constexpr std::string_view record_refused =
+    crlf_message<"\nThe rollback record beside the file is of an older form; file left as it is.">;
+constexpr std::string_view record_damaged =
+    crlf_message<"\nThe rollback record beside the file is damaged; file left as it is.">;
+constexpr std::string_view record_error = crlf_message<"\nUnable to make the rollback record; file left as it is.">;
+constexpr std::string_view record_refused = crlf_message<
     "\nUnable to make the rollback record: an expansion needs write access to the database's directory; file left "
-    "as it is.";
+    "as it is.">;
 constexpr std::string_view record_refused_reason = "an expansion needs write access to the directory, for this record";
-constexpr std::string_view cut_back_error = "\nUnable to cut file back to %ld blocks.";
+constexpr std::string_view cut_back_error = crlf_message<"\nUnable to cut file back to %ld blocks.">;
 
 }  // namespace
 
@@ -50,7 +54,7 @@ bool remove_record() {
 }
 
 step refuse_record(std::string_view message, const std::string& reason) {
-  dos_write_text(message);
+  dos_print_message(message);
   dos_report(run.record_path, reason);
   return step::stop;
 }
@@ -115,7 +119,7 @@ bool remove_made_file() {
 step remove_made_database() {
   close_database();
   if (!remove_made_file() || !remove_record()) return refuse_with_reason(undo_error);
-  dos_write_text(undone_new);
+  dos_print_message(undone_new);
   return step::go_on;
 }
 
@@ -131,7 +135,7 @@ step apply_record(const rollback_record& record) {
   }
   if (!restored || dos_flush(run.database) != dos_error::none || !remove_record())
     return refuse_with_reason(undo_error);
-  dos_write_text_number(undone, static_cast<std::int32_t>(record.starting_length / block_bytes));
+  dos_print_message_number(undone, static_cast<std::int32_t>(record.starting_length / block_bytes));
   return step::go_on;
 }
 
@@ -245,7 +249,7 @@ bool write_rollback_record() {
 step make_rollback_record() {
   if (write_rollback_record()) return step::go_on;
   if (run.record_refusal != dos_error::access_denied) return refuse_with_reason(record_error, run.record_path);
-  dos_write_text(record_refused);
+  dos_print_message(record_refused);
   dos_report_last_error(run.record_path, record_refused_reason);
   return step::stop;
 }
@@ -258,7 +262,7 @@ void discard_new_database() {
   close_database();
   if (run.named &&
       (dos_remove(database_name) != dos_error::none || dos_flush_directory_of(database_name) != dos_error::none))
-    dos_write_text_number(cut_back_error, 0);
+    dos_print_message_number(cut_back_error, 0);
 }
 
 }  // namespace
@@ -275,7 +279,7 @@ void roll_back() {
     close_database();
     const bool removed = !run.made_here || remove_made_file();
     // Kept while the file may still be there, so that the next run removes it.
-    if (!removed || (run.record_made && !remove_record())) dos_write_text_number(cut_back_error, 0);
+    if (!removed || (run.record_made && !remove_record())) dos_print_message_number(cut_back_error, 0);
     release_record();
     return;
   }
@@ -285,7 +289,7 @@ void roll_back() {
   }
   // Gone already when only the end of the run failed: put it back first.
   if (!run.record_made && !write_rollback_record()) {
-    dos_write_text_number(cut_back_error, run.old_blocks);
+    dos_print_message_number(cut_back_error, run.old_blocks);
     close_database();
     return;
   }
@@ -293,7 +297,7 @@ void roll_back() {
     const open_result reopened = dos_open(run.database_path);
     if (reopened.error != dos_error::none || dos_lock(reopened.handle, 0, 0) != dos_error::none) {
       if (reopened.error == dos_error::none) dos_close(reopened.handle);
-      dos_write_text_number(cut_back_error, run.old_blocks);
+      dos_print_message_number(cut_back_error, run.old_blocks);
       return;
     }
     run.database = reopened.handle;
@@ -305,7 +309,7 @@ void roll_back() {
   }
   restored = restored && dos_set_length(run.database, run.starting_length) == dos_error::none &&
              dos_flush(run.database) == dos_error::none && remove_record();
-  if (!restored) dos_write_text_number(cut_back_error, run.old_blocks);
+  if (!restored) dos_print_message_number(cut_back_error, run.old_blocks);
   close_database();
 }
 

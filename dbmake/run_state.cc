@@ -20,7 +20,7 @@ void close_database() {
 
 // Tells `message` on the console and the host's reason for `file`.
 step refuse_with_reason(std::string_view message, std::string_view file) {
-  dos_write_text(message);
+  dos_print_message(message);
   dos_report_last_error(file);
   return step::stop;
 }

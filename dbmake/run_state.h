@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dbmake/dbmake_run.h"
+#include "dos/crlf_message.h"
 #include "dos/file.h"
 #include "dos/step.h"
 #include "formats/block.h"
@@ -16,8 +17,9 @@ namespace dbmake {
 
 inline constexpr std::string_view database_name = "database.dat";
 
-inline constexpr std::string_view open_error = "\nError opening file\n";
-inline constexpr std::string_view in_use = "\nDatabase file is in use by another run; file left as it is.";
+inline constexpr std::string_view open_error = crlf_message<"\nError opening file\n">;
+inline constexpr std::string_view in_use =
+    crlf_message<"\nDatabase file is in use by another run; file left as it is.">;
 
 inline constexpr std::size_t answer_capacity = 63;
 

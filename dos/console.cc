@@ -33,16 +33,6 @@ void show_transcript(std::string_view bytes) {
   if (transcript_shown) show(bytes);
 }
 
-std::string with_crlf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 // One line through the console's editing, into `record`; `line_end` is
 // the echo of Enter.
 line_outcome edit_line(std::span<std::uint8_t> record, std::string_view line_end) {
@@ -105,17 +95,15 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
   return edit_line(record, std::string_view(&enter_echo, 1));
 }
 
-void dos_write_text(std::string_view text) { show_transcript(with_crlf(text)); }
-
-void dos_write_text_number(std::string_view format, std::int32_t value) {
-  std::string text(format);
+void dos_print_message_number(std::string_view message, std::int32_t value) {
+  std::string text(message.substr(0, message.find('$')));
   for (const std::string_view placeholder : {"%ld", "%d"}) {
     if (const auto at = text.find(placeholder); at != std::string::npos) {
       text.replace(at, placeholder.size(), std::to_string(value));
       break;
     }
   }
-  dos_write_text(text);
+  show_transcript(text);
 }
 
 plain_line dos_read_plain_line(std::span<char> line) {

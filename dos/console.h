@@ -11,7 +11,8 @@
 
 // Message service: prints `message` up to, not including, its '$' sentinel.
 // Every byte is written as it stands; a zero byte is printed like any other.
-// A message without '$' is printed whole.
+// A message without '$' is printed whole. The programs' fixed texts all go
+// out through it, their line ends spelt out or made by crlf_message.h.
 void dos_print_message(std::string_view message);
 
 // Character service: prints one byte as it stands.
@@ -50,12 +51,9 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record);
 // never more than fit with the closing carriage return.
 std::size_t dos_line_capacity(std::span<const std::uint8_t> record);
 
-// Formatted text output: every "\n" of `text` is written as CR LF.
-void dos_write_text(std::string_view text);
-
-// As dos_write_text, with the first "%d" or "%ld" of `format` replaced by
-// `value` in signed decimal.
-void dos_write_text_number(std::string_view format, std::int32_t value);
+// As dos_print_message, with the first "%d" or "%ld" of `message` replaced
+// by `value` in signed decimal.
+void dos_print_message_number(std::string_view message, std::int32_t value);
 
 // One line of standard input up to the line feed, with no echo by the
 // program. Carriage returns are dropped and the line feed is not kept; at

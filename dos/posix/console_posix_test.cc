@@ -1,5 +1,6 @@
 // The console services on real standard streams: pipes and a pseudo-terminal.
 #include "dos/console.h"
+#include "dos/crlf_message.h"
 #include "dos/process.h"
 
 #include <fcntl.h>
@@ -54,13 +55,19 @@ TEST(console, messages_end_at_the_sentinel_and_keep_every_byte) {
   EXPECT_TRUE(same_bytes(std::string_view("\r\nA\0B\n$\0no sentinel", 19), out));
 }
 
-TEST(console, formatted_text_writes_every_line_feed_as_cr_lf) {
+static_assert(crlf_message<"\nCreate\n\n"> == "\r\nCreate\r\n\r\n$");
+static_assert(crlf_message<"\r\a"> == "\r\a$");  // only a line feed gains a carriage return
+static_assert(crlf_message<""> == "$");
+
+TEST(console, a_number_takes_the_place_of_the_first_placeholder) {
   const std::string out = with_console("", [] {
-    dos_write_text("\nCreate\n");
-    dos_write_text_number("\nExists (%ld blocks).\a", 2097152);
-    dos_write_text_number("\nblock %d\n", -32768);
+    dos_print_message(crlf_message<"\nCreate\n">);
+    dos_print_message_number(crlf_message<"\nExists (%ld blocks).\a">, 2097152);
+    dos_print_message_number(crlf_message<"\nblock %d, then %d\n">, -32768);
+    dos_print_message_number("no placeholder$ %d", 7);
   });
-  EXPECT_TRUE(same_bytes("\r\nCreate\r\n\r\nExists (2097152 blocks).\a\r\nblock -32768\r\n", out));
+  EXPECT_TRUE(
+      same_bytes("\r\nCreate\r\n\r\nExists (2097152 blocks).\a\r\nblock -32768, then %d\r\nno placeholder", out));
 }
 
 TEST(console, buffered_line_from_a_pipe_echoes_and_ends_input_apart) {
@@ -307,7 +314,7 @@ TEST(console_terminal, an_open_last_line_is_ended_at_exit) {
        "Path: \r\r\r\n"},
       {"already ended",
        [] {
-         dos_write_text("done\n");
+         dos_print_message(crlf_message<"done\n">);
          dos_exit(0);
        },
        "done\r\r\n"},
