@@ -48,9 +48,7 @@ namespace {
 
 bool remove_record() {
   release_record();
-  const dos_error removed = dos_remove(run.record_path);
-  if (removed == dos_error::file_not_found) return true;
-  return removed == dos_error::none && dos_flush_directory_of(run.record_path) == dos_error::none;
+  return dos_remove_lasting(run.record_path) == dos_error::none;
 }
 
 step refuse_record(std::string_view message, const std::string& reason) {
@@ -109,11 +107,7 @@ fit record_fits_database(const rollback_record& record) {
 }
 
 // Removes the file that this run or an unfinished one made under its name.
-bool remove_made_file() {
-  const dos_error removed = dos_remove(run.database_path);
-  return (removed == dos_error::none || removed == dos_error::file_not_found) &&
-         dos_flush_directory_of(run.database_path) == dos_error::none;
-}
+bool remove_made_file() { return dos_remove_lasting(run.database_path) == dos_error::none; }
 
 // The unfinished run made the file: undone, there is none.
 step remove_made_database() {

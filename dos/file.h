@@ -162,6 +162,11 @@ dos_error dos_flush(dos_handle handle);
 // Flushes the directory that holds `path`, so that a new name is on disk.
 dos_error dos_flush_directory_of(std::string_view path);
 
+// Removes the file `path` and flushes its directory, so that the removal
+// outlasts a power cut. A name already gone counts as removed; its
+// directory is flushed all the same, as its removal may not be on disk.
+dos_error dos_remove_lasting(std::string_view path);
+
 // Cuts the file back (or lengthens it with zeros) to `length` bytes.
 dos_error dos_set_length(dos_handle handle, std::int64_t length);
 

@@ -161,9 +161,7 @@ void release_record() {
 
 bool remove_record() {
   release_record();
-  const dos_error removed = dos_remove(run.record_path);
-  return (removed == dos_error::none || removed == dos_error::file_not_found) &&
-         dos_flush_directory_of(run.record_path) == dos_error::none;
+  return dos_remove_lasting(run.record_path) == dos_error::none;
 }
 
 // The record of the library at `path`, open and locked, unless another run
@@ -267,10 +265,7 @@ void discard_library() {
   if (!run.in_place) return;
   run.in_place = false;
   // Kept while the library may still be there, so that a later run removes it.
-  const dos_error removed = dos_remove(run.library_path);
-  if ((removed == dos_error::none || removed == dos_error::file_not_found) &&
-      dos_flush_directory_of(run.library_path) == dos_error::none)
-    remove_record();
+  if (dos_remove_lasting(run.library_path) == dos_error::none) remove_record();
   release_record();
 }
 

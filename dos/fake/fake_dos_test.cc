@@ -149,3 +149,22 @@ TEST(fake_dos, a_power_cut_may_lose_either_of_two_pending_changes) {
   dos_close(a.handle);
   dos_close(b.handle);
 }
+
+// A removal that must outlast a power cut: the name is gone from every
+// state the disk can be left in, whether or not it was there.
+TEST(fake_dos, a_lasting_removal_leaves_no_state_with_the_name) {
+  fake_dos::reset();
+  fake_dos::add_file("A.DAT", as_bytes("aaaa"));
+  EXPECT_EQ(dos_error::none, dos_remove_lasting("A.DAT"));
+  EXPECT_EQ(dos_error::none, dos_remove_lasting("A.DAT"));  // already gone
+  EXPECT_EQ(2u, fake_dos::count_of(fake_dos::op::flush_directory));
+  const std::vector<fake_dos::disk_image> states = fake_dos::crash_states();
+  ASSERT_EQ(1u, states.size());
+  EXPECT_EQ(0u, states.front().files.count("A.DAT"));
+
+  fake_dos::add_file("B.DAT", as_bytes("bbbb"));
+  fake_dos::inject(fake_dos::operation_count(), fake_dos::fault::refuse, dos_error::access_denied);
+  EXPECT_EQ(dos_error::access_denied, dos_remove_lasting("B.DAT"));
+  EXPECT_EQ(2u, fake_dos::count_of(fake_dos::op::flush_directory));  // nothing removed, nothing to flush
+  EXPECT_TRUE(fake_dos::file("B.DAT").has_value());
+}
