@@ -13,6 +13,7 @@
 #include "dos/file.h"
 #include "dos/report.h"
 #include "formats/database_layout.h"
+#include "formats/partly_written.h"
 #include "formats/rollback_match.h"
 
 namespace dbmake {
@@ -102,7 +103,7 @@ fit record_fits_database(const rollback_record& record) {
   // (Past the old end, a block a cut left unreadable, as FAT drivers may,
   // is one the undo cuts off anyway.)
   for (std::int64_t n = start == 0 ? blocks_per_group : start; n < end; n += blocks_per_group)
-    if (read_block_quietly(n, block) && !laid_by_run(block, image)) return fit::differs;
+    if (read_block_quietly(n, block) && !part_of(block, image)) return fit::differs;
   return fit::fits;
 }
 

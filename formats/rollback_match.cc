@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/database_layout.h"
+#include "formats/partly_written.h"
 
 std::uint32_t block_0_checksum(const_block_span block, std::uint16_t count) {
   block_image copy{};
@@ -26,12 +27,6 @@ rollback_record rollback_record_of(std::int64_t length, const_block_span block_0
   return r;
 }
 
-bool laid_by_run(const_block_span now, const_block_span image) {
-  for (std::size_t i = 0; i < block_size; ++i)
-    if (now[i] != 0 && now[i] != image[i]) return false;
-  return true;
-}
-
 bool rollback_record_fits(const rollback_record& record, const database_now& now) {
   if (now.length < record.starting_length || now.length > rollback_final_length(record)) return false;
   if (record.number_lasts && now.number_lasts &&
@@ -41,9 +36,9 @@ bool rollback_record_fits(const rollback_record& record, const database_now& now
   if (record.starting_length == 0) {
     block_image image{};
     build_first_map_block(image, record.maps_added);
-    if (now.length >= block_bytes && !laid_by_run(now.block_0, image)) return false;
+    if (now.length >= block_bytes && !part_of(now.block_0, image)) return false;
     build_directory_block(image);
-    return now.length < 2 * block_bytes || laid_by_run(now.block_1, image);
+    return now.length < 2 * block_bytes || part_of(now.block_1, image);
   }
   const std::uint16_t count = map_count_of(now.block_0);
   const auto finished = static_cast<std::uint16_t>(record.starting_map_count + record.maps_added);

@@ -17,10 +17,6 @@ std::uint32_t block_0_checksum(const_block_span block, std::uint16_t count);
 rollback_record rollback_record_of(std::int64_t length, const_block_span block_0, const_block_span block_1,
                                    std::int32_t maps);
 
-// What a run could have left of a block it writes whole as `image`: each
-// byte either still zero or already the image's (a cut may tear a write).
-bool laid_by_run(const_block_span now, const_block_span image);
-
 // The database as it is now, as far as a record speaks of it.
 struct database_now {
   std::int64_t length = 0;
@@ -35,5 +31,5 @@ struct database_now {
 // in the recorded run: its length between the run's start and end, the
 // same file number (and moment made, where both are known) where numbers last, block 0 as it was or as the run
 // leaves it, block 1 as it was. The new groups' map blocks are checked
-// block by block with laid_by_run.
+// block by block with part_of (formats/partly_written.h).
 bool rollback_record_fits(const rollback_record& record, const database_now& now);

@@ -43,10 +43,3 @@ std::optional<unfinished_record> decode_unfinished_record(std::span<const std::u
 unfinished_record unfinished_record_of(std::span<const std::uint8_t> whole) {
   return unfinished_record{static_cast<std::int64_t>(whole.size()), crc32_of(whole)};
 }
-
-bool part_of(std::span<const std::uint8_t> now, std::span<const std::uint8_t> whole) {
-  if (now.size() > whole.size()) return false;
-  for (std::size_t i = 0; i < now.size(); ++i)
-    if (now[i] != 0 && now[i] != whole[i]) return false;
-  return true;
-}

@@ -45,7 +45,3 @@ std::optional<unfinished_record> decode_unfinished_record(std::span<const std::u
 
 // The record of a file meant to hold `whole`.
 unfinished_record unfinished_record_of(std::span<const std::uint8_t> whole);
-
-// Whether `now` is what a run making `whole` could have left: no longer,
-// and each byte still zero or already the whole file's.
-bool part_of(std::span<const std::uint8_t> now, std::span<const std::uint8_t> whole);

@@ -16,6 +16,7 @@
 #include "dos/step.h"
 #include "dos/visible_text.h"
 #include "formats/library_check.h"
+#include "formats/partly_written.h"
 #include "formats/unfinished_record.h"
 #include "libinit/answers.h"
 #include "libinit/block_io.h"
