@@ -14,6 +14,8 @@ constexpr std::string_view suite = "TALVO file utilities";
 
 }  // namespace
 
+std::vector<std::string_view> dos_arguments(int argc, char** argv) { return {argv + (argc > 0 ? 1 : 0), argv + argc}; }
+
 int dos_usage_error(std::string_view subject, std::string_view problem) {
   dos_report(subject, std::string(problem) + "; try '" + program_name() + " --help'");
   return usage_error_status;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A wrong command line: nothing was opened.
 inline constexpr int usage_error_status = 2;
@@ -20,6 +21,9 @@ int dos_usage_error(std::string_view subject, std::string_view problem);
 // "<program> (TALVO file utilities) <version>\n", with the name given to
 // dos_start_up.
 std::string version_line();
+
+// The arguments after the program's name, as main is given them.
+std::vector<std::string_view> dos_arguments(int argc, char** argv);
 
 // Walks a command line (the arguments after the program's name). "--" ends
 // the options; "-" alone and every argument after "--" are operands.

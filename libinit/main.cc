@@ -1,11 +1,8 @@
-#include <string_view>
-#include <vector>
-
+#include "dos/command_line.h"
 #include "dos/process.h"
 #include "libinit/options.h"
 
 int main(int argc, char** argv) {
   dos_start_up("libinit");
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  dos_exit(libinit::run_command_line(arguments));
+  dos_exit(libinit::run_command_line(dos_arguments(argc, argv)));
 }

@@ -1,6 +1,4 @@
-#include <string_view>
-#include <vector>
-
+#include "dos/command_line.h"
 #include "dos/process.h"
 #include "talvoinfo/options.h"
 #include "talvoinfo/talvoinfo_run.h"
@@ -8,6 +6,5 @@
 int main(int argc, char** argv) {
   dos_start_up("talvoinfo");
   dos_set_lost_output_status(talvoinfo::exit_trouble);  // 1 means problems found
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  dos_exit(talvoinfo::run_command_line(arguments));
+  dos_exit(talvoinfo::run_command_line(dos_arguments(argc, argv)));
 }
