@@ -64,7 +64,6 @@ bool block_editable() {
   else
     why = "version tag is not \"" + std::string(config_version) + "\": an incompatible executable";
   dos_report(run.options.executable, why);
-  close_executable();
   return false;
 }
 
@@ -87,11 +86,10 @@ void tell(std::string_view what) {
 int change() {
   if (run.options.job == option_job::import && !read_settings_file()) return exit_refused;
   if (open_executable(run.options.executable) == step::stop) return exit_refused;
-  if (read_config_block() == step::stop) {
+  if (read_config_block() == step::stop || !block_editable()) {
     close_executable();
     return exit_refused;
   }
-  if (!block_editable()) return exit_refused;
   for (const setting_change& c : run.options.changes) {
     const std::string refusal = refusal_for(config_buffer(), c);
     if (refusal.empty()) continue;
