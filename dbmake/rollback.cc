@@ -68,6 +68,21 @@ step refuse_not_a_record(dos_entry entry) {
                        what + ", not a rollback record: remove it unless it is someone else's, and run dbmake again");
 }
 
+// Opens the record a run left beside the file, never through a link: go_on
+// with `record` none when there is none; stop when its name holds something
+// else, or the open is refused, told with `refused`.
+step open_left_record(std::string_view refused, dos_handle& record) {
+  record = dos_handle::none;
+  const dos_entry entry = dos_entry_of(run.record_path);
+  if (entry == dos_entry::none) return step::go_on;
+  if (entry != dos_entry::file) return refuse_not_a_record(entry);
+  const open_result opened = dos_open_no_link(run.record_path);
+  if (opened.error == dos_error::file_not_found) return step::go_on;
+  if (opened.error != dos_error::none) return refuse_with_reason(refused, run.record_path);
+  record = opened.handle;
+  return step::go_on;
+}
+
 std::string check_then_remove(std::string_view why) {
   return std::string(why) + ": check " + std::string(database_name) + " with talvoinfo, then remove the record";
 }
@@ -141,15 +156,12 @@ step apply_record(const rollback_record& record) {
 // count it had before, or goes when that run made it. A record that is not
 // this file's, or cannot tell, is left for the operator.
 step undo_unfinished_run() {
-  const dos_entry entry = dos_entry_of(run.record_path);
-  if (entry == dos_entry::none) return step::go_on;
-  if (entry != dos_entry::file) return refuse_not_a_record(entry);
-  const open_result opened = dos_open_no_link(run.record_path);
-  if (opened.error == dos_error::file_not_found) return step::go_on;
-  if (opened.error != dos_error::none) return refuse_with_reason(undo_error, run.record_path);
+  dos_handle record = dos_handle::none;
+  if (open_left_record(undo_error, record) == step::stop) return step::stop;
+  if (record == dos_handle::none) return step::go_on;
   std::array<std::uint8_t, rollback_record_size + 1> bytes{};
-  const io_result got = dos_read(opened.handle, bytes);
-  dos_close(opened.handle);
+  const io_result got = dos_read(record, bytes);
+  dos_close(record);
   if (got.error != dos_error::none) return refuse_with_reason(undo_error, run.record_path);
   const decoded_rollback decoded = decode_rollback_record(std::span(bytes).first(static_cast<std::size_t>(got.count)));
   switch (decoded.form) {
@@ -193,14 +205,11 @@ step tell_unfinished_run() {
 // applied to the new one. One that a run holds marks the file that run is
 // making in its place.
 step drop_orphan_record() {
-  const dos_entry entry = dos_entry_of(run.record_path);
-  if (entry == dos_entry::none) return step::go_on;
-  if (entry != dos_entry::file) return refuse_not_a_record(entry);
-  const open_result opened = dos_open_no_link(run.record_path);
-  if (opened.error == dos_error::file_not_found) return step::go_on;
-  if (opened.error != dos_error::none) return refuse_with_reason(open_error, run.record_path);
-  const dos_error locked = dos_lock(opened.handle, 0, 0);
-  dos_close(opened.handle);
+  dos_handle record = dos_handle::none;
+  if (open_left_record(open_error, record) == step::stop) return step::stop;
+  if (record == dos_handle::none) return step::go_on;
+  const dos_error locked = dos_lock(record, 0, 0);
+  dos_close(record);
   if (locked != dos_error::none) return refuse_with_reason(locked == dos_error::lock_violation ? in_use : open_error);
   if (!remove_record()) return refuse_with_reason(open_error, run.record_path);
   return step::go_on;
