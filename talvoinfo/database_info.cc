@@ -139,6 +139,7 @@ void unusable_record(const std::string& name, rollback_state state, const std::s
 void read_rollback(dos_handle file, std::string_view path) {
   const std::string name = rollback_record_path(dos_path_of(file, path));
   const dos_entry entry = dos_entry_of(name);
+  if (entry == dos_entry::none) return;
   if (entry == dos_entry::link || entry == dos_entry::directory || entry == dos_entry::other) {
     unusable_record(name, rollback_state::not_a_file, entry == dos_entry::link ? "a symbolic link" : "not a file");
     return;

@@ -92,8 +92,9 @@ struct run_state {
   first_bytes_state first_bytes;
   std::span<const std::uint8_t> shown_block;  // the configuration block shown (executable_info.cc)
   look_state look;
-  scan_state scan;
   output_state output;
+  // Last, so that the small parts above share their pages.
+  scan_state scan;
 };
 
 // Never reset whole: its scan buffers are too large for a temporary.
