@@ -9,9 +9,6 @@
  *   read_floor data FILE   the same check, reading only the ranges that
  *                          SEEK_DATA and SEEK_HOLE call data (collected
  *                          first, with POSIX_FADV_RANDOM); a hole is zero
- *   read_floor hold FILE   locks the pages that hold those of maps in
- *                          memory, says "held N pages", and keeps them
- *                          there until it is stopped
  *
  * Prints how many blocks it read and how many free blocks are not zero.
  * Plain C with the C library alone, so that it measures the system, not us.
@@ -23,7 +20,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,25 +73,6 @@ static void check_range(int fd, unsigned char *buffer, off_t from, off_t to) {
 
 /* Blocks from..to lie in a hole: zero, so only a group that starts there
  * changes what is known. */
-/* A machine that reclaims cold pages as it runs would otherwise drop a few
- * map blocks between two runs, and one read from the disk swamps the
- * difference a comparison looks for. */
-static int hold_map_blocks(int fd, off_t end) {
-  if (end == 0) return 0;
-  unsigned char *file = mmap(NULL, (size_t)end, PROT_READ, MAP_SHARED, fd, 0);
-  if (file == MAP_FAILED) fail("mmap");
-  long pages = 0;
-  for (off_t at = 0; at < end; at += (off_t)group_blocks * block, ++pages) {
-    if (mlock(file + at, page) != 0) {
-      perror("read_floor: not held: mlock");
-      return 1;
-    }
-  }
-  printf("held %ld pages\n", pages);
-  fflush(stdout);
-  for (;;) pause();
-}
-
 static void skip_range(off_t from, off_t to) {
   long long first = from / block, end = to / block;
   if (first < end && (first % group_blocks == 0 || first / group_blocks != (end - 1) / group_blocks)) table_known = 0;
@@ -103,7 +80,7 @@ static void skip_range(off_t from, off_t to) {
 
 int main(int argc, char **argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: read_floor maps|all|data|hold FILE\n");
+    fprintf(stderr, "usage: read_floor maps|all|data FILE\n");
     return 2;
   }
   int fd = open(argv[2], O_RDONLY);
@@ -114,7 +91,6 @@ int main(int argc, char **argv) {
   unsigned char *buffer = aligned_alloc(page, chunk);
   if (buffer == NULL) fail("aligned_alloc");
 
-  if (strcmp(argv[1], "hold") == 0) return hold_map_blocks(fd, end);
   if (strcmp(argv[1], "maps") == 0) {
     for (off_t at = 0; at < end; at += (off_t)group_blocks * block) {
       read_exactly(fd, buffer, block, at);
@@ -148,7 +124,7 @@ int main(int argc, char **argv) {
     skip_range(done, end);
     free(ranges);
   } else {
-    fprintf(stderr, "read_floor: %s: not maps, all, data or hold\n", argv[1]);
+    fprintf(stderr, "read_floor: %s: not maps, all or data\n", argv[1]);
     return 2;
   }
   printf("%lld blocks read, %lld free blocks not zero\n", blocks_read, not_zero);

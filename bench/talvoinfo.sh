@@ -14,10 +14,7 @@
 # on the machine for a moment; without root they are left out and said so.
 #
 # Beside them, untargeted, plain talvoinfo on a 1-map database against the
-# floor on it: what starting up costs, a C++ program against a C one. The
-# plain comparisons run with the large database's map blocks locked in
-# memory (read_floor hold), where mlock is allowed, so that a machine that
-# reclaims cold pages meanwhile does not send either program to the disk.
+# floor on it: what starting up costs, a C++ program against a C one.
 #
 # Each comparison runs talvoinfo and its floor in turn, A B A B ..., and
 # takes the median of the ratios pair by pair, so that a machine whose speed
@@ -133,30 +130,10 @@ plain_kib=$(peak_kib "$large")
 verify_kib=$(peak_kib --verify-free "$large")
 cat "$large" >/dev/null
 
-# A machine may reclaim cold pages as it runs (one measured here kept 350 MB
-# of its 24 GB in the page cache, and dropped map blocks within seconds);
-# a map block read again from the disk in one run of either program
-# swamps what the plain comparison measures. So the large database's map
-# blocks are held in memory for it, where mlock is allowed.
-held=
-"$floor" hold "$large" >"$scratch/held" 2>&1 &
-holder=$!
-trap 'kill "$holder" 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 50); do
-  [ -s "$scratch/held" ] && break
-  sleep 0.1
-done
-if grep -q '^held' "$scratch/held"; then
-  held=yes
-else
-  echo "note: the map blocks cannot be held in memory here ($(cat "$scratch/held")): the plain figures may scatter" >&2
-fi
-
 results=()
 results+=("$(compare start 50 '' -- "$bin/talvoinfo" "$scratch/small/database.dat" \
   -- "$floor" maps "$scratch/small/database.dat")")
 results+=("$(compare plain 50 '' -- "$bin/talvoinfo" "$large" -- "$floor" maps "$large")")
-kill "$holder" 2>/dev/null || true
 results+=("$(compare verify 1 '' -- "$bin/talvoinfo" --verify-free "$large" -- "$floor" all "$large")")
 if [ -n "$cold" ]; then
   results+=("$(compare cold 1 yes -- "$bin/talvoinfo" --verify-free "$large" -- "$floor" data "$large")")
@@ -168,7 +145,6 @@ where=$(findmnt -n -o FSTYPE,SOURCE -T "$scratch" 2>/dev/null | tr -s ' ' || sta
 echo "talvoinfo: $bin/talvoinfo"
 echo "machine: $(nproc) processors, $(uname -sr), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "scratch: $scratch ($where); $runs pairs, A B A B ..., medians"
-echo "map blocks held in memory for the plain comparison: ${held:-no}"
 echo
 printf '%-46s %10s %10s %8s %7s\n' comparison talvoinfo floor ratio target
 printf '%s\n' "${results[@]}" | awk -v sk="$small_kib" -v pk="$plain_kib" -v vk="$verify_kib" '
