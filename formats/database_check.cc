@@ -20,20 +20,19 @@ constexpr block_image zero_block{};
 bool all_zero(const_block_span block) { return std::memcmp(block.data(), zero_block.data(), block_size) == 0; }
 
 // The zero entries of a type table, as plain talvoinfo counts them in
-// every map block. Each quarter of the table is counted in one byte, which
-// its 128 entries cannot overflow, so that a compiler counts a vector
-// register's width of entries at a time.
+// every map block. Sixteen byte counters, one a vector lane, each see 32
+// entries and so cannot overflow; unrolled, since -O2 would spend half the
+// loop's instructions on counting its own steps.
 std::uint16_t zero_entries(std::span<const std::uint8_t, type_table_entries> table) {
-  constexpr std::size_t quarter = type_table_entries / 4;
-  static_assert(quarter <= 255);
+  constexpr std::size_t lanes = 16;
+  static_assert(type_table_entries % lanes == 0 && type_table_entries / lanes <= 255);
+  std::array<std::uint8_t, lanes> counts{};
+#pragma GCC unroll 8
+  for (std::size_t at = 0; at < table.size(); at += lanes)
+    for (std::size_t i = 0; i < lanes; ++i)
+      counts[i] = static_cast<std::uint8_t>(counts[i] + (table[at + i] == free_block_type));
   unsigned total = 0;
-  for (std::size_t at = 0; at < table.size(); at += quarter) {
-    const std::span<const std::uint8_t, quarter> entries = table.subspan(at).first<quarter>();
-    std::uint8_t count = 0;
-    for (std::size_t i = 0; i < quarter; ++i)
-      count = static_cast<std::uint8_t>(count + (entries[i] == free_block_type));
-    total += count;
-  }
+  for (const std::uint8_t c : counts) total += c;
   return static_cast<std::uint16_t>(total);
 }
 

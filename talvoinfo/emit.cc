@@ -130,8 +130,7 @@ void emit_begin_item(std::string_view line) { in_json() ? json_begin_item() : te
 
 void emit_item(std::string_view line, std::span<const item_number> numbers) {
   if (!in_json()) {
-    text_begin_item(line);
-    text_end();
+    text_item(line);
     flush_if_large();
     return;
   }

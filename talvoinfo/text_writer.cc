@@ -10,7 +10,11 @@ namespace {
 
 constexpr std::string_view hex_digits = "0123456789ABCDEF";
 
-void indent() { run.output.out.append(static_cast<std::size_t>(run.output.depth) * 2, ' '); }
+// Copied rather than filled: a fill is a call of its own for each of the
+// thousands of group lines. Wider than anything talvoinfo nests.
+constexpr std::string_view spaces = "                ";
+
+void indent() { run.output.out += spaces.substr(0, static_cast<std::size_t>(run.output.depth) * 2); }
 
 void label_line(std::string_view label) {
   indent();
@@ -92,10 +96,14 @@ void text_begin_list(std::string_view label, std::int64_t count) {
   ++run.output.depth;
 }
 
-void text_begin_item(std::string_view line) {
+void text_item(std::string_view line) {
   indent();
   run.output.out += line;
   run.output.out += '\n';
+}
+
+void text_begin_item(std::string_view line) {
+  text_item(line);
   ++run.output.depth;  // fields of an item are JSON's alone
 }
 

@@ -25,6 +25,8 @@ void text_begin_object(std::string_view label);
 // "label: count", then the items one line each, indented.
 void text_begin_list(std::string_view label, std::int64_t count);
 void text_begin_item(std::string_view line);
+// An item that is its line alone, with nothing to end.
+void text_item(std::string_view line);
 // Ends an object, a list or an item.
 void text_end();
 
