@@ -33,6 +33,9 @@ void show_transcript(std::string_view bytes) {
   if (transcript_shown) show(bytes);
 }
 
+// What a message prints: its bytes up to its '$' sentinel, or all of them.
+std::string_view before_sentinel(std::string_view message) { return message.substr(0, message.find('$')); }
+
 // One line through the console's editing, into `record`; `line_end` is
 // the echo of Enter.
 line_outcome edit_line(std::span<std::uint8_t> record, std::string_view line_end) {
@@ -83,7 +86,7 @@ plain_line read_typed_plain_line(std::span<char> line) {
 
 }  // namespace
 
-void dos_print_message(std::string_view message) { show_transcript(message.substr(0, message.find('$'))); }
+void dos_print_message(std::string_view message) { show_transcript(before_sentinel(message)); }
 
 void dos_print_char(std::uint8_t c) {
   const char byte = static_cast<char>(c);
@@ -96,7 +99,7 @@ line_outcome dos_read_buffered_line(std::span<std::uint8_t> record) {
 }
 
 void dos_print_message_number(std::string_view message, std::int32_t value) {
-  std::string text(message.substr(0, message.find('$')));
+  std::string text(before_sentinel(message));
   for (const std::string_view placeholder : {"%ld", "%d"}) {
     if (const auto at = text.find(placeholder); at != std::string::npos) {
       text.replace(at, placeholder.size(), std::to_string(value));
